@@ -9,16 +9,29 @@ using platform::ChannelTarget;
 
 constexpr std::size_t SECTOR_ANSWER_LENGTH = SENDCMDOUT_HEADER_SIZE + SECTOR_SIZE;
 
-constexpr DriveRequest kEnable{SMART_SEND_DRIVE_COMMAND, SMART_ENABLE_OPERATIONS, ATA_SMART_CMD, 0,
-                               SENDCMDOUT_HEADER_SIZE, false};
-constexpr DriveRequest kDisable{SMART_SEND_DRIVE_COMMAND, SMART_DISABLE_OPERATIONS, ATA_SMART_CMD,
-                                0, SENDCMDOUT_HEADER_SIZE, false};
-constexpr DriveRequest kReturnStatus{SMART_SEND_DRIVE_COMMAND, SMART_RETURN_STATUS, ATA_SMART_CMD,
-                                     0, SENDCMDOUT_HEADER_SIZE + sizeof(IDEREGS), true};
-constexpr DriveRequest kReadValues{SMART_RCV_DRIVE_DATA, SMART_READ_ATTRIBUTE_VALUES,
-                                   ATA_SMART_CMD, SECTOR_SIZE, SECTOR_ANSWER_LENGTH, true};
+constexpr DriveRequest kEnable{SMART_SEND_DRIVE_COMMAND,
+                               SMART_ENABLE_OPERATIONS,
+                               ATA_SMART_CMD,
+                               0,
+                               SENDCMDOUT_HEADER_SIZE,
+                               false};
+constexpr DriveRequest kDisable{SMART_SEND_DRIVE_COMMAND,
+                                SMART_DISABLE_OPERATIONS,
+                                ATA_SMART_CMD,
+                                0,
+                                SENDCMDOUT_HEADER_SIZE,
+                                false};
+constexpr DriveRequest kReturnStatus{SMART_SEND_DRIVE_COMMAND,
+                                     SMART_RETURN_STATUS,
+                                     ATA_SMART_CMD,
+                                     0,
+                                     SENDCMDOUT_HEADER_SIZE + sizeof(IDEREGS),
+                                     true};
+constexpr DriveRequest kReadValues{SMART_RCV_DRIVE_DATA, SMART_READ_ATTRIBUTE_VALUES, ATA_SMART_CMD,
+                                   SECTOR_SIZE,          SECTOR_ANSWER_LENGTH,        true};
 constexpr DriveRequest kReadThresholds{SMART_RCV_DRIVE_DATA, SMART_READ_ATTRIBUTE_THRESHOLDS,
-                                       ATA_SMART_CMD, SECTOR_SIZE, SECTOR_ANSWER_LENGTH, true};
+                                       ATA_SMART_CMD,        SECTOR_SIZE,
+                                       SECTOR_ANSWER_LENGTH, true};
 
 }  // namespace
 
@@ -73,7 +86,8 @@ int CDriveTable::ReturnSmartStatus(int index) {
   IDEREGS returned;
   std::memcpy(&returned, response.bBuffer, sizeof returned);
   if (returned.bCylLowReg == SMART_CYL_LOW && returned.bCylHighReg == SMART_CYL_HI) return 0;
-  if (returned.bCylLowReg == SMART_CYL_LOW_EXCEEDED && returned.bCylHighReg == SMART_CYL_HI_EXCEEDED)
+  if (returned.bCylLowReg == SMART_CYL_LOW_EXCEEDED &&
+      returned.bCylHighReg == SMART_CYL_HI_EXCEEDED)
     return 1;
   return -1;
 }
@@ -96,7 +110,8 @@ int CDriveTable::GetSmartVersion() {
   auto channel = OpenDriveChannel(0);
   if (!channel) return 0;
   GETVERSIONOUTPARAMS answer{};
-  if (!channel->Control(SMART_GET_VERSION, {}, {reinterpret_cast<uint8_t*>(&answer), sizeof answer}))
+  if (!channel->Control(SMART_GET_VERSION, {},
+                        {reinterpret_cast<uint8_t*>(&answer), sizeof answer}))
     return 0;
   version = answer;
   return 1;

@@ -15,6 +15,17 @@ namespace dv {
 inline constexpr int DRIVE_COUNT = 4;
 inline constexpr int MAX_VOLUMES = 26;
 
+using Sector = std::array<uint8_t, SECTOR_SIZE>;
+
+// Word n of a sector of little-endian 16-bit words.
+inline uint16_t SectorWord(const Sector& sector, int n) {
+  return static_cast<uint16_t>(sector[2 * n] | (sector[2 * n + 1] << 8));
+}
+inline void SetSectorWord(Sector& sector, int n, uint16_t value) {
+  sector[2 * n] = static_cast<uint8_t>(value & 0xFF);
+  sector[2 * n + 1] = static_cast<uint8_t>(value >> 8);
+}
+
 // One volume that lies on a drive, with its space figures.
 struct VolumeEntry {
   // The volume's root exactly as the platform lists it ("C:\", "c:\", "/home"); empty ends the
@@ -33,18 +44,11 @@ struct DriveRecord {
   int32_t present = 0;
   int32_t smartCapable = 0;
   int32_t isAta = 0;
-  std::array<uint8_t, SECTOR_SIZE> identify{};  // after the identify fix-ups
+  Sector identify{};  // after the identify fix-ups
   int32_t volumeCount = 0;
   std::array<VolumeEntry, MAX_VOLUMES> volumes{};
 
-  // Identify word n, little-endian.
-  uint16_t Word(int n) const {
-    return static_cast<uint16_t>(identify[2 * n] | (identify[2 * n + 1] << 8));
-  }
-  void SetWord(int n, uint16_t value) {
-    identify[2 * n] = static_cast<uint8_t>(value & 0xFF);
-    identify[2 * n + 1] = static_cast<uint8_t>(value >> 8);
-  }
+  uint16_t Word(int n) const { return SectorWord(identify, n); }
 };
 
 // The platform version record as GetVersionExA fills it; only the platform id is used.
@@ -62,10 +66,10 @@ static_assert(sizeof(OSVERSIONINFOA) == 148);
 struct DriveRequest {
   uint32_t controlCode;
   uint8_t features;
-  uint8_t command;       // ATA command register
-  uint32_t bufferSize;   // cBufferSize: 512 for the requests that return a sector
+  uint8_t command;      // ATA command register
+  uint32_t bufferSize;  // cBufferSize: 512 for the requests that return a sector
   std::size_t outputLength;
-  bool clearsBlocks;     // every request but ENABLE clears the blocks and the sector count
+  bool clearsBlocks;  // every request but ENABLE clears the blocks and the sector count
 };
 
 class CDriveTable {
@@ -75,8 +79,8 @@ class CDriveTable {
   CDriveTable& operator=(const CDriveTable&) = delete;
 
   std::array<DriveRecord, DRIVE_COUNT> drives{};
-  std::array<uint8_t, SECTOR_SIZE> attributeSector{};
-  std::array<uint8_t, SECTOR_SIZE> thresholdSector{};
+  Sector attributeSector{};
+  Sector thresholdSector{};
   GETVERSIONOUTPARAMS version{};
   SENDCMDOUTPARAMS response{};
   SENDCMDINPARAMS request{};
@@ -95,6 +99,14 @@ class CDriveTable {
   int ReadAttributeThresholds(int index);
   int GetSmartVersion();
 
+  // Identify data: reads the drive's identify sector on the caller's channel, makes it readable
+  // and maps the drive's volumes. 0 (and the record not present) when the drive does not answer.
+  int IdentifyDrive(platform::DeviceChannel* channel, int index);
+
+  // Volumes: finds the volumes on the drive (once, from IdentifyDrive) and measures them.
+  void MapDriveLetters(int index);
+  int32_t DriveUsedPercent(int index);
+
   // Fills `request` (and clears the blocks where the request does) for drive `index`.
   void PrepareRequest(int index, const DriveRequest& kind);
   // Sends the prepared `request` on `channel` into `response`; false on any failure, including
@@ -104,6 +116,10 @@ class CDriveTable {
   platform::DevicePlatform& devices() { return devices_; }
 
  private:
+  void MapDriveLettersByBiosUnit(int index);
+  void MapDriveLettersByIdentify(int index);
+  void AddVolume(int index, const std::string& root);
+
   platform::DevicePlatform& devices_;
 };
 

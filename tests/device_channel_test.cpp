@@ -137,8 +137,8 @@ TEST(DeviceChannel, ReturnStatusDecodesOnlyTheTwoKnownRegisterPairs) {
     const char* answer;
     int expected;
   };
-  const Case cases[] = {{R"("good")", 0},     {R"("exceeded")", 1}, {"[79, 44]", -1},
-                        {"[244, 194]", -1},   {R"("fails")", -1},   {"[0, 0]", -1}};
+  const Case cases[] = {{R"("good")", 0},   {R"("exceeded")", 1}, {"[79, 44]", -1},
+                        {"[244, 194]", -1}, {R"("fails")", -1},   {"[0, 0]", -1}};
   for (const Case& c : cases) {
     SimRig rig(std::string(R"({"drives": [{"index": 0, "smart": {"status": )") + c.answer + "}}]}");
     EXPECT_EQ(rig.table.ReturnSmartStatus(0), c.expected) << "answer " << c.answer;

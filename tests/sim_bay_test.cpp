@@ -29,8 +29,8 @@ TEST(SimBayFile, RefusesMalformedFilesNamingTheFileAndThePathOfTheFault) {
       {"negative index", R"({"drives": [{"index": -1}]})", "$.drives[0].index"},
       {"two drives at one index", R"({"drives": [{"index": 1}, {"index": 1}]})",
        "$.drives[1].index"},
-      {"more than 30 attributes", R"({"drives": [{"index": 0, "smart": {"attributes": [)" +
-                                      tooMany + "]}}]}",
+      {"more than 30 attributes",
+       R"({"drives": [{"index": 0, "smart": {"attributes": [)" + tooMany + "]}}]}",
        "$.drives[0].smart.attributes"},
       {"short hex sector", R"({"drives": [{"index": 2, "identifyHex": ")" + hex1023 + R"("}]})",
        "$.drives[0].identifyHex"},
@@ -160,8 +160,9 @@ TEST(SimBayFile, TraceWritesOneLinePerRequest) {
   std::string first, second, extra;
   std::getline(trace, first);
   std::getline(trace, second);
-  EXPECT_EQ(first, "smartvsd 0x7C084 00000000d800004fc2b0b00001000000"
-                   "00000000000000000000000000000000");
+  EXPECT_EQ(first,
+            "smartvsd 0x7C084 00000000d800004fc2b0b00001000000"
+            "00000000000000000000000000000000");
   EXPECT_EQ(second, "vwin32 0x1 EBX=0x3 ECX=0x486F");
   EXPECT_FALSE(std::getline(trace, extra));
 }

@@ -63,7 +63,8 @@ class Node {
   uint64_t NumberOrHex(uint64_t max) const {
     if (!value_.is_string()) return Unsigned(max);
     const std::string& text = value_.get_ref<const std::string&>();
-    if (text.size() < 3 || text.size() > 18 || (text.compare(0, 2, "0x") && text.compare(0, 2, "0X")))
+    if (text.size() < 3 || text.size() > 18 ||
+        (text.compare(0, 2, "0x") && text.compare(0, 2, "0X")))
       Fail("expected a number or a \"0x\" hex text");
     uint64_t v = 0;
     for (std::size_t i = 2; i < text.size(); ++i) {
@@ -132,7 +133,7 @@ std::array<uint8_t, 512> ReadIdentify(const Node& node) {
   PutText(sector, 10, 20, node, "serial");
   PutText(sector, 23, 8, node, "firmware");
   const std::pair<const char*, int> words[] = {
-      {"cylinders", 1},        {"heads", 3},         {"sectorsPerTrack", 6},
+      {"cylinders", 1},         {"heads", 3},         {"sectorsPerTrack", 6},
       {"currentCylinders", 54}, {"currentHeads", 55}, {"currentSectorsPerTrack", 56}};
   for (const auto& [key, word] : words)
     if (node.Has(key)) PutWord(sector, word, static_cast<uint16_t>(node.Key(key).Unsigned(0xFFFF)));
@@ -147,7 +148,8 @@ std::array<uint8_t, 512> ReadIdentify(const Node& node) {
     for (const auto& [key, value] : raw.value().items()) {
       Node word(value, raw.path() + "." + key);
       int number = -1;
-      if (!key.empty() && key.size() <= 3 && key.find_first_not_of("0123456789") == std::string::npos)
+      if (!key.empty() && key.size() <= 3 &&
+          key.find_first_not_of("0123456789") == std::string::npos)
         number = std::stoi(key);
       if (number < 0 || number > 255) word.Fail("word numbers are 0 to 255");
       PutWord(sector, number, static_cast<uint16_t>(word.NumberOrHex(0xFFFF)));
@@ -181,8 +183,8 @@ StatusAnswer ReadStatus(const Node& node) {
 }
 
 SimSmart ReadSmart(const Node& node) {
-  node.ExpectObject({"enableFails", "status", "attributes", "readValuesFails",
-                     "readThresholdsFails"});
+  node.ExpectObject(
+      {"enableFails", "status", "attributes", "readValuesFails", "readThresholdsFails"});
   SimSmart smart;
   auto flags = [](const Node& n) { return n.Bool(); };
   if (node.Has("enableFails")) smart.enableFails = node.Key("enableFails").Sequence<bool>(flags);
@@ -193,9 +195,9 @@ SimSmart ReadSmart(const Node& node) {
   if (node.Has("status")) {
     Node status = node.Key("status");
     // A bare pair of numbers is one answer, not a list of two.
-    bool single = status.value().is_string() ||
-                  (status.value().is_array() && !status.value().empty() &&
-                   status.value()[0].is_number());
+    bool single =
+        status.value().is_string() ||
+        (status.value().is_array() && !status.value().empty() && status.value()[0].is_number());
     smart.status = single ? AnswerSequence<StatusAnswer>({ReadStatus(status)})
                           : status.Sequence<StatusAnswer>(ReadStatus);
   }
@@ -241,23 +243,28 @@ SimDrive ReadDrive(const Node& node) {
 }
 
 SimVolume ReadVolume(const Node& node) {
-  node.ExpectObject({"root", "drive", "biosUnit", "driveMapFails", "totalBytes", "freeBytes",
-                     "freeSpaceFails"});
+  node.ExpectObject(
+      {"root", "drive", "biosUnit", "driveMapFails", "totalBytes", "freeBytes", "freeSpaceFails"});
   SimVolume volume;
   if (!node.Has("root")) node.Fail("missing \"root\"");
   volume.root = node.Key("root").String();
   if (volume.root.empty()) node.Key("root").Fail("expected a non-empty root");
   if (node.Has("drive")) volume.drive = static_cast<int>(node.Key("drive").Unsigned(3));
-  if (node.Has("biosUnit")) volume.biosUnit = static_cast<int>(node.Key("biosUnit").Unsigned(255));
-  else if (volume.drive) volume.biosUnit = 0x80 + *volume.drive;
+  if (node.Has("biosUnit"))
+    volume.biosUnit = static_cast<int>(node.Key("biosUnit").Unsigned(255));
+  else if (volume.drive)
+    volume.biosUnit = 0x80 + *volume.drive;
   if (node.Has("driveMapFails")) {
     Node list = node.Key("driveMapFails");
     if (!list.value().is_array()) list.Fail("expected a list of \"0x48\" and \"0x08\"");
     for (std::size_t i = 0; i < list.value().size(); ++i) {
       std::string category = list.At(i).String();
-      if (category == "0x48") volume.driveMap48Fails = true;
-      else if (category == "0x08") volume.driveMap08Fails = true;
-      else list.At(i).Fail("expected \"0x48\" or \"0x08\"");
+      if (category == "0x48")
+        volume.driveMap48Fails = true;
+      else if (category == "0x08")
+        volume.driveMap08Fails = true;
+      else
+        list.At(i).Fail("expected \"0x48\" or \"0x08\"");
     }
   }
   if (node.Has("totalBytes")) volume.totalBytes = node.Key("totalBytes").Unsigned(UINT64_MAX);
@@ -284,7 +291,8 @@ SimBay ReadBay(const Node& root) {
     if (bay.platform < 1) platform.Fail("expected 1 or 2");
   }
   if (root.Has("smartvsd")) bay.smartvsd = root.Key("smartvsd").Bool();
-  if (root.Has("deviceMap")) bay.deviceMap = static_cast<uint8_t>(root.Key("deviceMap").NumberOrHex(255));
+  if (root.Has("deviceMap"))
+    bay.deviceMap = static_cast<uint8_t>(root.Key("deviceMap").NumberOrHex(255));
   if (root.Has("versionFails")) bay.versionFails = root.Key("versionFails").Bool();
   if (root.Has("drives")) {
     Node list = root.Key("drives");
@@ -300,7 +308,8 @@ SimBay ReadBay(const Node& root) {
   if (root.Has("volumes")) {
     Node list = root.Key("volumes");
     if (!list.value().is_array()) list.Fail("expected a list");
-    for (std::size_t i = 0; i < list.value().size(); ++i) bay.volumes.push_back(ReadVolume(list.At(i)));
+    for (std::size_t i = 0; i < list.value().size(); ++i)
+      bay.volumes.push_back(ReadVolume(list.At(i)));
   }
   return bay;
 }

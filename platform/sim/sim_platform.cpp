@@ -69,9 +69,11 @@ class SimPlatform::Channel : public platform::DeviceChannel {
     LoggedRequest entry;
     entry.target = target_.Name();
     entry.controlCode = code;
-    entry.input.assign(in.begin(), in.begin() + std::min<std::size_t>(in.size(), SENDCMDIN_HEADER_SIZE));
+    entry.input.assign(in.begin(),
+                       in.begin() + std::min<std::size_t>(in.size(), SENDCMDIN_HEADER_SIZE));
     entry.outputLength = out.size();
-    entry.succeeded = target_.kind != ChannelTarget::Kind::Vwin32 && owner_.Answer(target_, code, in, out);
+    entry.succeeded =
+        target_.kind != ChannelTarget::Kind::Vwin32 && owner_.Answer(target_, code, in, out);
     owner_.Record(std::move(entry));
     return owner_.log_.back().succeeded;
   }
@@ -81,7 +83,8 @@ class SimPlatform::Channel : public platform::DeviceChannel {
     entry.target = target_.Name();
     entry.controlCode = VWIN32_DIOC_DOS_IOCTL;
     entry.registers = registers;
-    entry.succeeded = target_.kind == ChannelTarget::Kind::Vwin32 && owner_.AnswerDriveMap(registers, answer);
+    entry.succeeded =
+        target_.kind == ChannelTarget::Kind::Vwin32 && owner_.AnswerDriveMap(registers, answer);
     owner_.Record(std::move(entry));
     return owner_.log_.back().succeeded;
   }
@@ -172,8 +175,10 @@ bool SimPlatform::Answer(const ChannelTarget& target, uint32_t code, std::span<c
   // Which drive the request reaches depends on the channel, not on what the request claims,
   // except on the shared driver channel, which picks the drive by its number.
   int index = -1;
-  if (target.kind == ChannelTarget::Kind::SmartDriver) index = request.bDriveNumber;
-  else if (target.kind == ChannelTarget::Kind::PhysicalDrive) index = target.index;
+  if (target.kind == ChannelTarget::Kind::SmartDriver)
+    index = request.bDriveNumber;
+  else if (target.kind == ChannelTarget::Kind::PhysicalDrive)
+    index = target.index;
   else if (const SimVolume* volume = FindVolume(target.root); volume && volume->drive)
     index = *volume->drive;
   if (index < 0 || index > 3 || !bay_.drives[index]) return false;

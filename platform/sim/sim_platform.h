@@ -34,7 +34,8 @@ class SimPlatform : public platform::DevicePlatform {
   bool SetTraceFile(const std::string& path);
 
   int PlatformId() const override { return bay_.platform; }
-  std::unique_ptr<platform::DeviceChannel> OpenChannel(const platform::ChannelTarget& target) override;
+  std::unique_ptr<platform::DeviceChannel> OpenChannel(
+      const platform::ChannelTarget& target) override;
   std::vector<std::string> LogicalDriveStrings() override;
   bool DiskFreeSpace(const std::string& root, platform::FreeSpace& space) override;
 

@@ -1,0 +1,79 @@
+#include "engine/identify.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace dv {
+
+DriveRequest IdentifyRequest(bool isAta) {
+  return {SMART_RCV_DRIVE_DATA,
+          0,
+          isAta ? ATA_IDENTIFY_DEVICE : ATA_IDENTIFY_PACKET_DEVICE,
+          SECTOR_SIZE,
+          SENDCMDOUT_HEADER_SIZE + SECTOR_SIZE,
+          true};
+}
+
+void FixIdentifyText(Sector& sector, IdentifyField field) {
+  uint8_t* text = sector.data() + field.offset;
+  for (std::size_t i = 0; i + 1 < field.length; i += 2) std::swap(text[i], text[i + 1]);
+  std::size_t blanks = 0;
+  while (blanks < field.length && text[blanks] == ' ') ++blanks;
+  std::memmove(text, text + blanks, field.length - blanks);
+  std::memset(text + field.length - blanks, 0, blanks);
+}
+
+void FixPioMode(Sector& sector) {
+  uint16_t mode;
+  if (SectorWord(sector, 53) & 0x0002)
+    mode = (SectorWord(sector, 64) & 0x0002) ? 4 : 3;
+  else
+    mode = SectorWord(sector, 51) >= 0x0100 ? 1 : 0;
+  SetSectorWord(sector, 51, mode);
+}
+
+void FixDmaMode(Sector& sector) {
+  if (!(SectorWord(sector, 49) & 0x0100)) {
+    SetSectorWord(sector, 52, 0);
+    return;
+  }
+  uint16_t multiword = SectorWord(sector, 63);
+  if (multiword == 0) {
+    SetSectorWord(sector, 52, static_cast<uint16_t>(SectorWord(sector, 52) >> 8));
+    return;
+  }
+  uint8_t supported = static_cast<uint8_t>(multiword & 0xFF);
+  SetSectorWord(sector, 52,
+                supported ? static_cast<uint16_t>(std::bit_width(supported) - 1) : 0xFFFF);
+  SetSectorWord(sector, 63, 0);
+}
+
+void FixIdentifySector(Sector& sector) {
+  FixIdentifyText(sector, MODEL_NUMBER);
+  FixIdentifyText(sector, SERIAL_NUMBER);
+  FixIdentifyText(sector, FIRMWARE_REVISION);
+  FixPioMode(sector);
+  FixDmaMode(sector);
+}
+
+std::string IdentifyText(const Sector& sector, IdentifyField field) {
+  const char* text = reinterpret_cast<const char*>(sector.data() + field.offset);
+  return std::string(text, strnlen(text, field.length));
+}
+
+int CDriveTable::IdentifyDrive(platform::DeviceChannel* channel, int index) {
+  DriveRecord& record = drives[index];
+  const DriveRequest kind = IdentifyRequest(record.isAta == 1);
+  PrepareRequest(index, kind);
+  if (!IssueRequest(channel, kind)) {
+    record.present = 0;
+    return 0;
+  }
+  std::memcpy(record.identify.data(), response.bBuffer, SECTOR_SIZE);
+  FixIdentifySector(record.identify);
+  MapDriveLetters(index);
+  return 1;
+}
+
+}  // namespace dv

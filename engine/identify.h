@@ -1,0 +1,38 @@
+// The identify sector of a drive: where its texts are, and the fix-ups that make the sector
+// readable (texts in reading order without leading blanks, transfer modes as mode numbers).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/drive_table.h"
+
+namespace dv {
+
+struct IdentifyField {
+  std::size_t offset;
+  std::size_t length;
+};
+inline constexpr IdentifyField SERIAL_NUMBER{20, 20};
+inline constexpr IdentifyField FIRMWARE_REVISION{46, 8};
+inline constexpr IdentifyField MODEL_NUMBER{54, 40};
+
+// The request that reads the identify sector: IDENTIFY DEVICE for an ATA drive, IDENTIFY PACKET
+// DEVICE otherwise.
+DriveRequest IdentifyRequest(bool isAta);
+
+// Swaps the bytes of each word and moves the text after its leading blanks to the field's start,
+// zero-filling behind it.
+void FixIdentifyText(Sector& sector, IdentifyField field);
+// Word 51 becomes the PIO mode number.
+void FixPioMode(Sector& sector);
+// Word 52 becomes the DMA mode number (0xFFFF when no mode is supported); word 63 is consumed.
+void FixDmaMode(Sector& sector);
+// All fix-ups, in their order: model, serial, firmware texts, then PIO, then DMA.
+void FixIdentifySector(Sector& sector);
+
+// A fixed-up text: its characters up to the first zero byte, at most the field's length. The
+// field need not be zero-terminated: a full field runs into the next one.
+std::string IdentifyText(const Sector& sector, IdentifyField field);
+
+}  // namespace dv
