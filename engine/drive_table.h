@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/clock.h"
 
 #include "platform/device_platform.h"
 #include "platform/smart_ioctl.h"
@@ -72,6 +75,24 @@ struct DriveRequest {
   bool clearsBlocks;  // every request but ENABLE clears the blocks and the sector count
 };
 
+// What the engine hands outward. The engine knows neither the history files nor any window.
+struct EngineHooks {
+  // Set only while the drive information window is open: its History page's AddIncident.
+  std::function<void(int index, const char* timeStamp)> addIncident;
+  // The failure history's AppendFailureRecord.
+  std::function<void(int index, int size, const char* bytes)> appendFailureRecord;
+  // Shows a start-up message to the user.
+  std::function<void(const std::string& text)> showMessage;
+};
+
+// Result codes of the status check.
+inline constexpr int STATUS_NO_VERDICT = -1;
+inline constexpr int STATUS_GOOD = 0;
+inline constexpr int STATUS_FAILURE = 1;
+inline constexpr int STATUS_ADVISORY = 2;
+
+inline constexpr int HISTORY_RECORD_SIZE = 255;
+
 class CDriveTable {
  public:
   explicit CDriveTable(platform::DevicePlatform& devices);
@@ -91,6 +112,9 @@ class CDriveTable {
   int32_t nothingToMonitor = 0;
   OSVERSIONINFOA osVersion{};
 
+  EngineHooks hooks;
+  const platform::Clock* clock = &platform::DefaultClock();
+
   // Device channel. Each drive operation opens its own channel and closes it after one request.
   std::unique_ptr<platform::DeviceChannel> OpenDriveChannel(int index);
   int SetSmartEnabled(int index, int enable);
@@ -107,6 +131,17 @@ class CDriveTable {
   void MapDriveLetters(int index);
   int32_t DriveUsedPercent(int index);
 
+  // Health check: asks the drive for its verdict, falls back to its attributes, and records every
+  // failure it finds. Returns one of the STATUS_ codes.
+  int CheckDriveStatus(int index);
+  int EvaluateAttributes(int index);
+
+  // Start-up probe: finds the drives, identifies them, runs a first check on each and decides
+  // whether anything can be monitored (showing one of the start-up messages when not).
+  void ProbeDrives();
+  void ApplyDeviceMap();
+  int ConfirmSmartDrive(int index);
+
   // Fills `request` (and clears the blocks where the request does) for drive `index`.
   void PrepareRequest(int index, const DriveRequest& kind);
   // Sends the prepared `request` on `channel` into `response`; false on any failure, including
@@ -119,6 +154,7 @@ class CDriveTable {
   void MapDriveLettersByBiosUnit(int index);
   void MapDriveLettersByIdentify(int index);
   void AddVolume(int index, const std::string& root);
+  void RecordFailure(int index);
 
   platform::DevicePlatform& devices_;
 };
