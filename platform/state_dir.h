@@ -1,0 +1,29 @@
+// The state directory: where the registry store and the history files live. Chosen by the
+// --state-dir option, else DISKVIGIL_STATE_DIR, else a per-system or per-user default.
+#pragma once
+
+#include <string>
+
+namespace dv::platform {
+
+// Everything the choice depends on, so that it can be made without touching the environment.
+struct StateDirInputs {
+  std::string option;        // --state-dir, empty when not given
+  std::string envStateDir;   // DISKVIGIL_STATE_DIR, empty when unset
+  bool isRoot = false;       // effective user id 0
+  std::string xdgStateHome;  // XDG_STATE_HOME, empty when unset
+  std::string home;          // the user's home directory
+};
+
+// The directory the inputs name, made absolute and free of "." and ".." components. Empty when
+// nothing usable is given (a non-root user without a home directory).
+std::string ChooseStateDir(const StateDirInputs& inputs);
+
+// ChooseStateDir on this process's environment and user.
+std::string ResolveStateDir(const std::string& option);
+
+// Creates the directory when it is missing, with mode 0700 (and any missing parent the same way).
+// False, with a message naming the directory, when it cannot be created or is not a directory.
+bool PrepareStateDir(const std::string& dir, std::string& error);
+
+}  // namespace dv::platform

@@ -1,0 +1,50 @@
+// Named text values under key paths of the registry store: the monitor's configuration and the
+// per-drive history keys. Every read starts from a default and every write is stored at once;
+// nothing is cached and no failure is reported, so callers always get a usable text.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/registry_store.h"
+
+namespace dv {
+
+inline constexpr std::string_view ConfigKey = "SOFTWARE\\Halvern\\Diskvigil\\config";
+inline constexpr std::string_view DrivesKey = "SOFTWARE\\Halvern\\Diskvigil\\Drives";
+
+// A key of the registry store, named by its path below the root.
+struct RegistryKey {
+  std::string path;
+};
+
+// The root below which every key path of the program lies.
+inline RegistryKey LocalMachineKey() {
+  return {};
+}
+
+class SettingsStore {
+ public:
+  explicit SettingsStore(platform::RegistryStore& registry) : registry_(&registry) {}
+
+  // Opens, creating where missing, each backslash-separated component of `path` below `root`
+  // in turn and returns the last key reached. An empty component (two backslashes, or a
+  // trailing one) stays at the key reached so far. Nothing when a key can be neither opened nor
+  // created; the components after it are not attempted.
+  std::optional<RegistryKey> OpenKeyPath(const RegistryKey& root, std::string_view path) const;
+
+  // The text stored as `name` under `keyPath`, or `defaultText` when nothing usable is stored:
+  // no such value, no key, or a text that with its NUL needs more than `capacity` bytes.
+  std::string ReadValue(std::string_view keyPath, std::string_view name, std::size_t capacity,
+                        std::string_view defaultText) const;
+
+  // Stores `text` (up to any NUL in it) and one NUL as the string value `name` of `keyPath`.
+  void WriteValue(std::string_view keyPath, std::string_view name, std::string_view text) const;
+
+ private:
+  platform::RegistryStore* registry_;
+};
+
+}  // namespace dv
