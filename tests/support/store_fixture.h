@@ -1,5 +1,6 @@
-// Helpers for tests of the registry store and what is built on it: a look into the store
-// through SQL as a user would take it with sqlite3.
+// Helpers for tests of the registry store, the settings and the failure history: a state
+// directory with its stores, drives described by their identify texts, and a look into the
+// store through SQL as a user would take it with sqlite3.
 #pragma once
 
 #include <sqlite3.h>
@@ -9,10 +10,44 @@
 #include <string>
 #include <vector>
 
+#include "engine/drive_table.h"
+#include "engine/identify.h"
+#include "history/history_store.h"
 #include "platform/registry_store.h"
 #include "settings/settings_store.h"
+#include "support/sim_fixture.h"
 
 namespace dv::test {
+
+// Writes `text` into an identify text field as the fix-ups leave it: from the field's first
+// byte, zero bytes after it. Blank padding, where wanted, is part of `text`.
+inline void PutText(DriveRecord& record, IdentifyField field, const std::string& text) {
+  for (std::size_t i = 0; i < field.length; ++i)
+    record.identify[field.offset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+}
+
+// A present ATA drive (unless told otherwise) with these texts.
+inline void SetDrive(DriveRecord& record, const std::string& model, const std::string& firmware,
+                     const std::string& serial, int present = 1, int isAta = 1) {
+  record.present = present;
+  record.isAta = isAta;
+  PutText(record, MODEL_NUMBER, model);
+  PutText(record, FIRMWARE_REVISION, firmware);
+  PutText(record, SERIAL_NUMBER, serial);
+}
+
+// One run of the program's stores on a state directory: the registry, the settings and the
+// history of a drive table whose records the test fills.
+struct StoreRig {
+  explicit StoreRig(const std::string& stateDir)
+      : registry(stateDir), settings(registry), rig("{}"), history(rig.table, settings, stateDir) {}
+  DriveRecord& drive(int index) { return rig.table.drives[index]; }
+
+  platform::RegistryStore registry;
+  SettingsStore settings;
+  SimRig rig;
+  HistoryStore history;
+};
 
 // Rows of an SQL query on the registry store of `stateDir`, columns joined by '|'. An error
 // comes back as the one row "error: …".
@@ -46,6 +81,13 @@ inline std::vector<std::string> DirectoryNames(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names in `dir` that are history files.
+inline std::vector<std::string> HistoryFiles(const std::string& dir) {
+  std::vector<std::string> names = DirectoryNames(dir);
+  std::erase_if(names, [](const std::string& name) { return !IsHistoryFileName(name); });
   return names;
 }
 
