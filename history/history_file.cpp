@@ -9,6 +9,23 @@
 #include <thread>
 
 namespace dv {
+namespace {
+
+// Repeats a positioned read or write, which may move fewer bytes than asked, until `size` bytes
+// have moved, it fails or it reaches the end of the file; the number of bytes moved.
+template <typename Transfer>
+std::size_t TransferWhole(std::size_t size, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = transfer(done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
 
 bool IsHistoryFileName(std::string_view name) {
   if (name.size() != 8 || name.substr(0, 2) != "Dr" || name[2] < 'a' || name[2] > 'z') return false;
@@ -45,13 +62,9 @@ bool AppendRecord(int fd, const char* bytes, std::size_t size) {
   // A torn tail left by an append that was killed mid-write is overwritten, so that it never
   // shifts the records after it.
   const off_t end = info.st_size - static_cast<off_t>(static_cast<uint64_t>(info.st_size) % size);
-  std::size_t written = 0;
-  while (written < size) {
-    ssize_t n = ::pwrite(fd, bytes + written, size - written, end + static_cast<off_t>(written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  std::size_t written = TransferWhole(size, [&](std::size_t done) {
+    return ::pwrite(fd, bytes + done, size - done, end + static_cast<off_t>(done));
+  });
   if (written == size) return true;
   while (::ftruncate(fd, end) != 0 && errno == EINTR) {
   }
@@ -66,14 +79,9 @@ uint64_t RecordCount(int fd, std::size_t size) {
 
 std::size_t ReadRecord(int fd, std::size_t size, uint64_t n, char* buffer) {
   const auto start = static_cast<off_t>(n * size);
-  std::size_t read = 0;
-  while (read < size) {
-    ssize_t got = ::pread(fd, buffer + read, size - read, start + static_cast<off_t>(read));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    read += static_cast<std::size_t>(got);
-  }
-  return read;
+  return TransferWhole(size, [&](std::size_t done) {
+    return ::pread(fd, buffer + done, size - done, start + static_cast<off_t>(done));
+  });
 }
 
 }  // namespace dv
