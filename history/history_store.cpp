@@ -94,8 +94,8 @@ std::optional<std::string> HistoryStore::RegisteredFileName(const std::string& k
   if (!IsHistoryFileName(name)) return std::nullopt;
   if (parent == stateDir_) return name;
   // Another spelling of the same directory (a link to it, doubled slashes) is still it.
-  struct stat named {
-  }, ours{};
+  struct stat named {};
+  struct stat ours {};
   if (::stat(parent.c_str(), &named) != 0 || ::fstat(dir, &ours) != 0) return std::nullopt;
   if (named.st_dev != ours.st_dev || named.st_ino != ours.st_ino) return std::nullopt;
   return name;

@@ -55,7 +55,6 @@ class HistoryStore {
   void CreateHistoryFile(const std::string& keyPath);
 
   void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
-  const std::string& StateDir() const { return stateDir_; }
 
  private:
   struct OpenedFile {

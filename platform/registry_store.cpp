@@ -1,5 +1,7 @@
 #include "platform/registry_store.h"
 
+#include <sqlite3.h>
+
 #include <thread>
 
 namespace dv::platform {

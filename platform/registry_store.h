@@ -7,8 +7,6 @@
 //   reg_value (key, name COLLATE NOCASE, type INTEGER, data BLOB, PRIMARY KEY (key, name))
 #pragma once
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -16,6 +14,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dv::platform {
 
