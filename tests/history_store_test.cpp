@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/thread_id.h"
+#include "support/fixed_clock.h"
 #include "support/store_fixture.h"
 
 namespace dv {
@@ -325,6 +326,34 @@ TEST_F(HistoryStoreTest, FailedWriteIsCutBackToTheWholeRecords) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process failed";
   EXPECT_EQ(FileText(file).size(), 2 * kSize);
   EXPECT_EQ(ReadLast(0), "7:01 7/7/07");
+}
+
+TEST(HistoryOfProbedDrives, FailureFoundAtStartUpLandsInTheDrivesOwnHistory) {
+  TempDir dir;
+  StoreRig run(dir.path(), R"({"drives": [{"index": 0,
+      "identify": {"model": "ABC 1234", "serial": "99", "firmware": "1.0",
+                   "cylinders": 1024, "heads": 16, "sectorsPerTrack": 63},
+      "smart": {"status": ["exceeded"]}}]})");
+  test::FixedClock clock;  // 9:05 on 23 October 1998
+  CDriveTable& table = run.rig.table;
+  table.osVersion = {};
+  table.clock = &clock;
+  table.hooks.appendFailureRecord = [&](int index, int size, const char* bytes) {
+    run.history.AppendFailureRecord(index, size, bytes);
+  };
+  table.ProbeDrives();
+  ASSERT_EQ(table.driveFailed[0], 1);
+  run.history.EnsureHistoryFiles();  // the monitor's start-up, which keeps the file it finds
+
+  EXPECT_EQ(run.history.HistoryKeyPath(0).rfind(
+                "SOFTWARE\\Halvern\\Diskvigil\\Drives\\ABC 1234\\1.0\\99", 0),
+            0u)
+      << run.history.HistoryKeyPath(0);
+  EXPECT_EQ(HistoryFiles(dir.path()).size(), 1u);
+  char buffer[kSize] = {};
+  ASSERT_EQ(run.history.ReadLastFailureRecord(0, kSize, buffer), kSize);
+  EXPECT_STREQ(buffer, "9:05 10/23/98");
+  EXPECT_EQ(run.history.ReadFailureRecord(0, kSize, 1, buffer), 0u);
 }
 
 }  // namespace

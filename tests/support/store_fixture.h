@@ -37,10 +37,14 @@ inline void SetDrive(DriveRecord& record, const std::string& model, const std::s
 }
 
 // One run of the program's stores on a state directory: the registry, the settings and the
-// history of a drive table whose records the test fills.
+// history of a drive table on a simulated bay (by default an empty one whose records the test
+// fills).
 struct StoreRig {
-  explicit StoreRig(const std::string& stateDir)
-      : registry(stateDir), settings(registry), rig("{}"), history(rig.table, settings, stateDir) {}
+  explicit StoreRig(const std::string& stateDir, const std::string& bayJson = "{}")
+      : registry(stateDir),
+        settings(registry),
+        rig(bayJson),
+        history(rig.table, settings, stateDir) {}
   DriveRecord& drive(int index) { return rig.table.drives[index]; }
 
   platform::RegistryStore registry;
