@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -111,6 +112,8 @@ class CDriveTable {
   // Set by the start-up probe: 1 when nothing can be monitored.
   int32_t nothingToMonitor = 0;
   OSVERSIONINFOA osVersion{};
+  // The result of each drive's status check during the start-up probe, where one ran.
+  std::array<std::optional<int>, DRIVE_COUNT> startupStatus{};
 
   EngineHooks hooks;
   const platform::Clock* clock = &platform::DefaultClock();

@@ -66,7 +66,8 @@ void CDriveTable::ApplyDeviceMap() {
 }
 
 int CDriveTable::ConfirmSmartDrive(int index) {
-  if (CheckDriveStatus(index) != STATUS_NO_VERDICT && drives[index].isAta == 1) return 1;
+  startupStatus[index] = CheckDriveStatus(index);
+  if (*startupStatus[index] != STATUS_NO_VERDICT && drives[index].isAta == 1) return 1;
   drives[index].smartCapable = 0;
   return 0;
 }

@@ -1,0 +1,33 @@
+// The command-line options of the monitor and of the headless probe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dv {
+
+struct CommandLine {
+  std::string simulate;             // --simulate FILE (or the demo bay for --demo)
+  bool demo = false;                // --demo (the monitor only)
+  std::vector<std::string> drives;  // --drives DEV,...
+  std::string stateDir;             // --state-dir DIR
+  std::string trace;                // --trace FILE
+  bool help = false;
+  bool version = false;
+};
+
+struct CommandLineParse {
+  std::optional<CommandLine> options;
+  std::string error;  // a message for the user when options is empty
+};
+
+// Which options a program takes beyond the common ones.
+struct CommandLineRules {
+  bool allowDemo = false;
+};
+
+CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments,
+                                  const CommandLineRules& rules);
+
+}  // namespace dv

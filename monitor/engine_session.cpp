@@ -1,0 +1,73 @@
+#include "monitor/engine_session.h"
+
+#include "platform/sim/sim_platform.h"
+#include "platform/state_dir.h"
+
+namespace dv {
+namespace {
+
+std::unique_ptr<platform::DevicePlatform> OpenSimulatedBay(const std::string& file,
+                                                           const std::string& trace,
+                                                           std::string& error) {
+  sim::SimBayLoad load = sim::LoadSimBay(file);
+  if (!load.bay) {
+    error = load.error;
+    return nullptr;
+  }
+  auto bay = std::make_unique<sim::SimPlatform>(std::move(*load.bay));
+  if (!trace.empty() && !bay->SetTraceFile(trace)) {
+    error = trace + ": the trace file cannot be written";
+    return nullptr;
+  }
+  return bay;
+}
+
+std::unique_ptr<platform::DevicePlatform> OpenRealDrives(const std::vector<std::string>& drives,
+                                                         std::string& error) {
+  (void)drives;
+  error = "this build cannot reach real drives yet; use --simulate FILE";
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<EngineSession> EngineSession::Open(const CommandLine& options,
+                                                   const std::string& demoBay, std::string& error) {
+  std::unique_ptr<EngineSession> session(new EngineSession);
+  std::string bay = options.demo ? demoBay : options.simulate;
+  session->devices_ = bay.empty() ? OpenRealDrives(options.drives, error)
+                                  : OpenSimulatedBay(bay, options.trace, error);
+  if (!session->devices_) return nullptr;
+
+  session->stateDir_ = platform::ResolveStateDir(options.stateDir);
+  if (!platform::PrepareStateDir(session->stateDir_, error)) return nullptr;
+  session->registry_ = std::make_unique<platform::RegistryStore>(session->stateDir_);
+  if (!session->registry_->IsOpen()) {
+    error = session->registry_->Error();
+    return nullptr;
+  }
+  session->settings_ = std::make_unique<SettingsStore>(*session->registry_);
+  session->table_ = std::make_unique<CDriveTable>(*session->devices_);
+  session->history_ =
+      std::make_unique<HistoryStore>(*session->table_, *session->settings_, session->stateDir_);
+  HistoryStore* history = session->history_.get();
+  session->table_->hooks.appendFailureRecord = [history](int index, int size, const char* bytes) {
+    history->AppendFailureRecord(index, static_cast<std::size_t>(size), bytes);
+  };
+  return session;
+}
+
+void EngineSession::RunStartupProbe(const std::function<void(const std::string&)>& show) {
+  table_->hooks.showMessage = [this, &show](const std::string& text) {
+    startupMessage_ = text;
+    if (show) show(text);
+  };
+  table_->ProbeDrives();
+  table_->hooks.showMessage = nullptr;
+}
+
+std::string EngineSession::DeviceTrouble() const {
+  return {};
+}
+
+}  // namespace dv

@@ -1,0 +1,53 @@
+// Everything a run of the monitor or the probe stands on, put together in the order the start-up
+// needs it: the device backend (real drives or a simulated bay), the state directory with its
+// registry store and history files, the settings store and the drive table wired to the history.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/drive_table.h"
+#include "history/history_store.h"
+#include "monitor/command_line.h"
+#include "platform/device_platform.h"
+#include "platform/registry_store.h"
+#include "settings/settings_store.h"
+
+namespace dv {
+
+class EngineSession {
+ public:
+  // Builds the session for these options. Null, with a message for the user in `error`, when the
+  // bay file is refused or the state directory cannot be used; nothing has been written then.
+  // `demoBay` is the bay file that --demo stands for.
+  static std::unique_ptr<EngineSession> Open(const CommandLine& options, const std::string& demoBay,
+                                             std::string& error);
+
+  // The start-up probe. Its message, when it shows one, goes to `show` and is kept.
+  void RunStartupProbe(const std::function<void(const std::string&)>& show);
+
+  platform::DevicePlatform& devices() { return *devices_; }
+  CDriveTable& table() { return *table_; }
+  SettingsStore& settings() { return *settings_; }
+  HistoryStore& history() { return *history_; }
+  const std::string& stateDir() const { return stateDir_; }
+  // The start-up message that was shown, if any.
+  const std::optional<std::string>& startupMessage() const { return startupMessage_; }
+  // Why the real drives could not be reached, when that is known (empty on the simulated bay).
+  std::string DeviceTrouble() const;
+
+ private:
+  EngineSession() = default;
+
+  std::unique_ptr<platform::DevicePlatform> devices_;
+  std::string stateDir_;
+  std::unique_ptr<platform::RegistryStore> registry_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<CDriveTable> table_;
+  std::unique_ptr<HistoryStore> history_;
+  std::optional<std::string> startupMessage_;
+};
+
+}  // namespace dv

@@ -1,0 +1,89 @@
+// diskvigil-probe: runs the monitor's start-up without a desktop and prints what it found as one
+// JSON document. Exit codes: 0 no drive failed, 1 some drive failed, 2 bad usage or a bad bay
+// file, 3 nothing to monitor.
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/probe_report.h"
+#include "monitor/command_line.h"
+#include "monitor/engine_session.h"
+
+namespace {
+
+constexpr int EXIT_DRIVE_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NOTHING_TO_MONITOR = 3;
+
+const char* kUsage =
+    "Usage: diskvigil-probe [OPTION]...\n"
+    "Runs the monitor's start-up (finds the drives, reads their identify data, runs a first\n"
+    "S.M.A.R.T. status check on each and records any failure in the history) and prints the\n"
+    "result as JSON.\n"
+    "\n"
+    "  --simulate FILE    use the simulated drive bay described in FILE instead of real drives\n"
+    "  --drives DEV,...   the devices at positions 0 to 3 (default "
+    "/dev/sda,/dev/sdb,/dev/sdc,/dev/sdd)\n"
+    "  --state-dir DIR    where the settings and histories live (default: $DISKVIGIL_STATE_DIR,\n"
+    "                     else /var/lib/diskvigil for root, else ~/.local/state/diskvigil)\n"
+    "  --trace FILE       with --simulate: write every device request to FILE\n"
+    "  --help             show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "Exit status: 0 no drive failed, 1 a drive failed, 2 bad usage or bay file,\n"
+    "3 nothing to monitor.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  dv::CommandLineParse parse = dv::ParseCommandLine(arguments, {});
+  if (!parse.options) {
+    std::cerr << "diskvigil-probe: " << parse.error << "\nTry 'diskvigil-probe --help'.\n";
+    return EXIT_USAGE;
+  }
+  const dv::CommandLine& options = *parse.options;
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "diskvigil-probe " << DV_VERSION_TEXT << "\n";
+    return 0;
+  }
+
+  std::string error;
+  auto session = dv::EngineSession::Open(options, {}, error);
+  if (!session) {
+    std::cerr << "diskvigil-probe: " << error << "\n";
+    return EXIT_USAGE;
+  }
+  session->RunStartupProbe([](const std::string& message) { std::cerr << message << "\n"; });
+  dv::CDriveTable& table = session->table();
+  if (table.nothingToMonitor) {
+    std::string trouble = session->DeviceTrouble();
+    if (!trouble.empty()) std::cerr << "diskvigil-probe: " << trouble << "\n";
+  }
+
+  std::array<dv::ProbeDriveExtras, dv::DRIVE_COUNT> extras;
+  bool anyFailed = false;
+  for (int index = 0; index < dv::DRIVE_COUNT; ++index) {
+    dv::ProbeDriveExtras& drive = extras[index];
+    drive.usedPercent = table.DriveUsedPercent(index);
+    drive.historyKey = session->history().HistoryKeyPath(index);
+    char record[dv::HISTORY_RECORD_SIZE + 1];
+    for (std::size_t n = 0;; ++n) {
+      std::size_t got =
+          session->history().ReadFailureRecord(index, dv::HISTORY_RECORD_SIZE, n, record);
+      if (got == 0) break;
+      record[got] = '\0';
+      drive.incidents.emplace_back(record);
+    }
+    anyFailed = anyFailed || table.driveFailed[index];
+  }
+  std::cout << dv::ProbeReportText(dv::ProbeReport(table, session->startupMessage(), extras));
+  if (table.nothingToMonitor) return EXIT_NOTHING_TO_MONITOR;
+  return anyFailed ? EXIT_DRIVE_FAILED : 0;
+}

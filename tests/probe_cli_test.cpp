@@ -1,0 +1,160 @@
+// diskvigil-probe as users script it: its JSON, its exit codes and what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/startup_messages.h"
+#include "support/run_process.h"
+#include "support/sim_fixture.h"
+
+namespace dv {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) {
+  return std::string(DV_FIXTURE_DIR) + "/" + name;
+}
+
+test::ProcessResult Probe(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), DV_PROBE_PATH);
+  return test::RunProcess(arguments);
+}
+
+json Parse(const test::ProcessResult& run) {
+  json document = json::parse(run.out, nullptr, false);
+  EXPECT_FALSE(document.is_discarded()) << "not JSON: " << run.out << run.err;
+  return document;
+}
+
+TEST(ProbeCommand, ReportsEveryFieldOfEveryPosition) {
+  test::TempDir state;
+  auto run = Probe(
+      {"--simulate", Fixture("healthy-drive-with-two-volumes.json"), "--state-dir", state.path()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  json doc = Parse(run);
+  EXPECT_EQ(doc["platform"], 2);
+  EXPECT_EQ(doc["nothingToMonitor"], 0);
+  EXPECT_TRUE(doc["message"].is_null());
+  ASSERT_EQ(doc["drives"].size(), 4u);
+  const json& d = doc["drives"][0];
+  const char* fields[] = {"index",         "present",    "isAta",      "smartCapable", "failed",
+                          "startupStatus", "model",      "serial",     "firmware",     "identify",
+                          "capacityMB",    "lbaDisplay", "cylinders",  "heads",        "sectors",
+                          "pio",           "dma",        "historyKey", "usedPercent",  "volumes",
+                          "incidents"};
+  for (const char* field : fields)
+    for (const json& drive : doc["drives"]) EXPECT_TRUE(drive.contains(field)) << field;
+  EXPECT_EQ(d["present"], 1);
+  EXPECT_EQ(d["smartCapable"], 1);
+  EXPECT_EQ(d["startupStatus"], 0);
+  EXPECT_EQ(d["model"], "ABC 1234" + std::string(32, ' '));
+  EXPECT_EQ(d["serial"], "99" + std::string(18, ' '));
+  EXPECT_EQ(d["firmware"], "1.0     ");
+  EXPECT_EQ(d["identify"].get<std::string>().size(), 1024u);
+  EXPECT_EQ(d["capacityMB"], 528);
+  EXPECT_EQ(d["lbaDisplay"], false);
+  EXPECT_EQ(d["cylinders"], 1024);
+  EXPECT_EQ(d["pio"], 4);
+  EXPECT_EQ(d["dma"], 2);
+  // Blanks are trimmed after the model and the firmware, not after the serial number.
+  EXPECT_EQ(d["historyKey"],
+            "SOFTWARE\\Halvern\\Diskvigil\\Drives\\ABC 1234\\1.0\\99" + std::string(18, ' '));
+  EXPECT_EQ(d["usedPercent"], 72);  // 1083 of 4000 bytes free
+  ASSERT_EQ(d["volumes"].size(), 2u) << "the network volume lies on no drive";
+  EXPECT_EQ(d["volumes"][0], json::parse(R"({"root": "C:\\", "totalBytes": 1000, "freeBytes": 333,
+                            "usedBytes": 667, "percentUsed": 66, "percentFree": 34})"));
+  EXPECT_TRUE(d["incidents"].empty());
+  EXPECT_TRUE(doc["drives"][1]["startupStatus"].is_null());
+  EXPECT_EQ(doc["drives"][1]["present"], 0);
+}
+
+TEST(ProbeCommand, FailureAtStartIsRecordedAndGivesExitCodeOne) {
+  test::TempDir state;
+  std::vector<std::string> args = {"--simulate", Fixture("drive-failing-at-start.json"),
+                                   "--state-dir", state.path()};
+  auto first = Probe(args);
+  ASSERT_EQ(first.exitCode, 1) << first.err;
+  json doc = Parse(first);
+  EXPECT_EQ(doc["drives"][3]["failed"], 1);
+  EXPECT_EQ(doc["drives"][3]["startupStatus"], 1);
+  EXPECT_EQ(doc["drives"][3]["incidents"].size(), 1u);
+  EXPECT_EQ(doc["drives"][0]["failed"], 0);
+
+  // The history belongs to the drive and outlives the run.
+  auto second = Probe(args);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(Parse(second)["drives"][3]["incidents"].size(), 2u);
+}
+
+TEST(ProbeCommand, NothingToMonitorGivesExitCodeThreeAndTheMessage) {
+  test::TempDir state;
+  std::ofstream(state.File("bay.json"))
+      << R"({"drives": [{"index": 0, "identify": {"cylinders": 1}}]})";
+  auto run = Probe({"--simulate", state.File("bay.json"), "--state-dir", state.File("state")});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find(MESSAGE_NO_SMART_DRIVES), std::string::npos) << run.err;
+  json doc = Parse(run);
+  EXPECT_EQ(doc["nothingToMonitor"], 1);
+  EXPECT_EQ(doc["message"], MESSAGE_NO_SMART_DRIVES);
+}
+
+TEST(ProbeCommand, BadUsageOrBayFileGivesExitCodeTwoAndWritesNothing) {
+  test::TempDir dir;
+  std::ofstream(dir.File("broken.json")) << R"({"drives": [{"index": 7}]})";
+  const std::string state = dir.File("state");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--simulate", dir.File("broken.json")}, "broken.json: $.drives[0].index"},
+      {{"--simulate", dir.File("missing.json")}, "missing.json"},
+      {{"--frobnicate"}, "unknown option: --frobnicate"},
+      {{"--simulate"}, "--simulate needs"},
+      {{"--trace", dir.File("t")}, "--trace"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--state-dir", state});
+    if (c.args.size() == 1 && c.args[0] == "--simulate")
+      args = {"--state-dir", state, "--simulate"};
+    auto run = Probe(args);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.message;
+    EXPECT_FALSE(fs::exists(state)) << c.message << ": the state directory was touched";
+  }
+}
+
+TEST(ProbeCommand, TraceRecordsEveryRequestOfTheStartUp) {
+  test::TempDir dir;
+  auto run = Probe({"--simulate", Fixture("healthy-drive-with-two-volumes.json"), "--state-dir",
+                    dir.File("state"), "--trace", dir.File("trace.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream trace(dir.File("trace.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(trace, line);) lines.push_back(line);
+  // Version, identify, three volume identifies, enable, status, status.
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "drive:0 0x74080");
+  EXPECT_EQ(lines[1].substr(0, 16), "drive:0 0x7C088 ");
+  EXPECT_EQ(lines[2].substr(0, 18), "volume:C:\\ 0x7C088");
+  EXPECT_EQ(lines[7].substr(0, 16), "drive:0 0x7C084 ");
+}
+
+TEST(ProbeCommand, HelpAndVersion) {
+  auto help = Probe({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--simulate FILE"), std::string::npos);
+  auto version = Probe({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("diskvigil-probe ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace dv
