@@ -1,0 +1,53 @@
+// The low disk space warning as the monitor sees it: the message, what the dialog is given and
+// hands back, its results, and the check of the threshold the user types into it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dv {
+
+// The dialog's results: OK, "View Capacity Info", or closed otherwise (Escape, system menu).
+inline constexpr int LOW_SPACE_OK = 1;
+inline constexpr int LOW_SPACE_CLOSED = 2;
+inline constexpr int LOW_SPACE_VIEW_CAPACITY = 1145;
+
+// The accepted range of the threshold typed into the dialog.
+inline constexpr int32_t MIN_WARN_PERCENT = 1;
+inline constexpr int32_t MAX_WARN_PERCENT = 100;
+
+// "Diskvigil has detected that your C:\ drive has reached 85% of capacity.  You may order …":
+// the drive (a volume's root or a model number), the share used, and the distributor's offer.
+// The texts are put in as they are; a percent sign in a name stays a percent sign.
+std::string LowSpaceMessage(std::string_view driveName, int32_t usedPercent,
+                            std::string_view vendorName, int32_t discountPercent,
+                            std::string_view vendorPhone);
+
+struct LowSpaceRequest {
+  std::string message;     // LowSpaceMessage
+  std::string webAddress;  // the distributor's web address, shown as a link that opens it
+  // In: the threshold in force. Out, when the dialog ends with OK or "View Capacity Info": the
+  // threshold the user accepted, already checked by ValidateWarnPercent.
+  int32_t warnAtPercent = 0;
+};
+
+// The "Low Disk Space Warning" dialog; the desktop implements it.
+class LowSpaceDialog {
+ public:
+  virtual ~LowSpaceDialog() = default;
+  // Shows the warning modally and returns one of the LOW_SPACE_ results. Timers and tray clicks
+  // keep arriving meanwhile and may call back into the monitor.
+  virtual int Run(LowSpaceRequest& request) = 0;
+};
+
+// The check of a typed threshold: the number, or the message that refuses it (and keeps the
+// dialog open). Blanks and tabs around the number are allowed, nothing else.
+struct WarnPercentInput {
+  std::optional<int32_t> percent;
+  std::string error;  // "Please enter an integer." or "Please enter an integer between 1 and 100."
+};
+WarnPercentInput ValidateWarnPercent(std::string_view text);
+
+}  // namespace dv
