@@ -73,6 +73,11 @@ class DevicePlatform {
 
   // Free space of the volume with this root; false when the query fails.
   virtual bool DiskFreeSpace(const std::string& root, FreeSpace& space) = 0;
+
+  // Why the most recent channel open or device request failed, in one line for the user
+  // ("/dev/sda: permission refused: …"); empty when nothing has failed or the backend does not
+  // say.
+  virtual std::string LastError() const { return {}; }
 };
 
 }  // namespace dv::platform

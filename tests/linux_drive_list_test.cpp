@@ -1,0 +1,75 @@
+// The drive list given on the command line, and the reasons a drive cannot be reached as the
+// user reads them.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/linux/device_fault.h"
+#include "platform/linux/drive_list.h"
+
+namespace dv::linuxdev {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(DriveList, DefaultsToTheFirstFourDisks) {
+  EXPECT_EQ(DefaultDriveList(), (Names{"/dev/sda", "/dev/sdb", "/dev/sdc", "/dev/sdd"}));
+}
+
+TEST(DriveList, ReadsUpToFourDevicesAndRefusesTheRest) {
+  const std::pair<const char*, Names> good[] = {
+      {"/dev/sdb", {"/dev/sdb"}},
+      {"sdc,/dev/disk/by-id/ata-X", {"/dev/sdc", "/dev/disk/by-id/ata-X"}},
+      {"a,b,c,d", {"/dev/a", "/dev/b", "/dev/c", "/dev/d"}},
+      {"./disk.img", {"./disk.img"}},
+  };
+  for (const auto& [text, drives] : good) {
+    std::string error;
+    EXPECT_EQ(ParseDriveList(text, error), drives) << text;
+    EXPECT_EQ(error, "") << text;
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "empty entry at position 0"},
+      {"sda,,sdb", "empty entry at position 1"},
+      {"sda,", "empty entry at position 1"},
+      {"a,b,c,d,e", "more than 4 devices"},
+  };
+  for (const auto& [text, message] : bad) {
+    std::string error;
+    EXPECT_EQ(ParseDriveList(text, error), std::nullopt) << text;
+    EXPECT_NE(error.find(message), std::string::npos) << text << ": " << error;
+  }
+}
+
+TEST(DeviceFaults, TellApartTheErrorsAUserCanActOn) {
+  struct Case {
+    const char* name;
+    DeviceFault fault;
+    FaultKind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"open: missing", FaultFromOpenError("/dev/sdb", ENOENT), FaultKind::NoSuchDevice,
+       "/dev/sdb: no such device"},
+      {"open: no device behind the node", FaultFromOpenError("/dev/sdc", ENXIO),
+       FaultKind::NoSuchDevice, "/dev/sdc: no such device"},
+      {"open: not permitted", FaultFromOpenError("/dev/sda", EACCES), FaultKind::PermissionRefused,
+       "/dev/sda: permission refused: reading the drive's health needs root"},
+      {"request: no CAP_SYS_RAWIO", FaultFromRequestError("/dev/sda", EPERM),
+       FaultKind::PermissionRefused,
+       "/dev/sda: permission refused: ATA pass-through needs the CAP_SYS_RAWIO capability"},
+      {"request: no pass-through", FaultFromRequestError("/dev/nvme0n1", ENOTTY), FaultKind::NotAta,
+       "/dev/nvme0n1: not an ATA device"},
+      {"request: device gone", FaultFromRequestError("/dev/sda", ENODEV), FaultKind::NoSuchDevice,
+       "/dev/sda: no such device"},
+      {"request: other", FaultFromRequestError("/dev/sda", EIO), FaultKind::IoError,
+       "/dev/sda: input/output error: "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.fault.kind, c.kind) << c.name;
+    EXPECT_EQ(c.fault.Text().rfind(c.text, 0), 0u) << c.name << ": " << c.fault.Text();
+  }
+}
+
+}  // namespace
+}  // namespace dv::linuxdev
