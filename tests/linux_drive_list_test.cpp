@@ -71,5 +71,19 @@ TEST(DeviceFaults, TellApartTheErrorsAUserCanActOn) {
   }
 }
 
+TEST(DeviceFaults, TheTroubleNamesEachFailedDrivePositionOnceInOrder) {
+  FaultLog log;
+  EXPECT_EQ(log.DriveTrouble(), "");
+  log.Record(FaultFromOpenError("/dev/sdc", ENOENT), 2);
+  log.Record(FaultFromRequestError("/dev/sda", ENOTTY), 0);
+  log.Record(FaultFromRequestError("/dev/sda", EPERM), 0);      // the latest reason counts
+  log.Record(FaultFromRequestError("/dev/loop3", ENOTTY), -1);  // a volume's disk: not a drive
+  EXPECT_EQ(log.DriveTrouble(),
+            "/dev/sda: permission refused: ATA pass-through needs the CAP_SYS_RAWIO capability, "
+            "which this process lacks; /dev/sdc: no such device");
+  ASSERT_TRUE(log.Last());
+  EXPECT_EQ(log.Last()->device, "/dev/loop3");
+}
+
 }  // namespace
 }  // namespace dv::linuxdev

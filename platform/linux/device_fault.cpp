@@ -36,6 +36,20 @@ std::string DeviceFault::Text() const {
   return text;
 }
 
+void FaultLog::Record(DeviceFault fault, int position) {
+  if (position >= 0) byPosition_[position] = fault;
+  last_ = std::move(fault);
+}
+
+std::string FaultLog::DriveTrouble() const {
+  std::string text;
+  for (const auto& [position, fault] : byPosition_) {
+    if (!text.empty()) text += "; ";
+    text += fault.Text();
+  }
+  return text;
+}
+
 DeviceFault FaultFromOpenError(const std::string& device, int error) {
   switch (error) {
     case ENOENT:

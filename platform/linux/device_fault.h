@@ -1,6 +1,7 @@
 // Why a device could not be opened or a request to it failed, in the terms a user can act on.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -26,14 +27,19 @@ struct DeviceFault {
   std::string Text() const;
 };
 
-// The most recent fault of a platform's channels, kept so that a front end can tell the user.
+// The faults of a platform's channels, kept so that a front end can tell the user: the most
+// recent one, and the most recent one of each drive position.
 class FaultLog {
  public:
-  void Record(DeviceFault fault) { last_ = std::move(fault); }
+  // `position` is the drive position the channel stands for, or -1 (a volume's disk).
+  void Record(DeviceFault fault, int position);
   const std::optional<DeviceFault>& Last() const { return last_; }
+  // One line per drive position that has failed, in position order, joined by "; ".
+  std::string DriveTrouble() const;
 
  private:
   std::optional<DeviceFault> last_;
+  std::map<int, DeviceFault> byPosition_;
 };
 
 // The fault behind an errno from opening a device.

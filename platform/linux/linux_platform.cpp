@@ -21,7 +21,8 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const Channe
     case ChannelTarget::Kind::PhysicalDrive:
       if (target.index < 0 || static_cast<std::size_t>(target.index) >= drives_.size()) {
         faults_.Record({FaultKind::NoSuchDevice, "drive position " + std::to_string(target.index),
-                        "the drive list names no device there"});
+                        "the drive list names no device there"},
+                       target.index);
         return nullptr;
       }
       return SgAtaChannel::Open(drives_[target.index], target.index, faults_);
@@ -31,14 +32,14 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const Channe
     case ChannelTarget::Kind::Vwin32:
       break;
   }
-  faults_.Record({FaultKind::NoSuchDevice, target.Name(), "no such channel on Linux"});
+  faults_.Record({FaultKind::NoSuchDevice, target.Name(), "no such channel on Linux"}, -1);
   return nullptr;
 }
 
 std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenVolume(const std::string& root) {
   std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
   if (!mounts) {
-    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"});
+    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"}, -1);
     return nullptr;
   }
   for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_)) {
@@ -47,13 +48,14 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenVolume(const std::st
     for (const std::string& name : sysfs_.DisksBeneath(volume.deviceName))
       disks.push_back({BlockSysfs::DevicePath(name), sysfs_.NumberOf(name)});
     if (disks.empty()) {
-      faults_.Record({FaultKind::NoSuchDevice, root, "no disk found beneath " + volume.deviceName});
+      faults_.Record({FaultKind::NoSuchDevice, root, "no disk found beneath " + volume.deviceName},
+                     -1);
       return nullptr;
     }
     return std::make_unique<VolumeChannel>(
         root, std::move(disks), [this](int position) { return PositionDevice(position); }, faults_);
   }
-  faults_.Record({FaultKind::NoSuchDevice, root, "no block device is mounted there"});
+  faults_.Record({FaultKind::NoSuchDevice, root, "no block device is mounted there"}, -1);
   return nullptr;
 }
 
@@ -68,7 +70,7 @@ std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {
   std::vector<std::string> roots;
   std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
   if (!mounts) {
-    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"});
+    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"}, -1);
     return roots;
   }
   for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_))
@@ -78,6 +80,10 @@ std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {
 
 bool LinuxPlatform::DiskFreeSpace(const std::string& root, platform::FreeSpace& space) {
   return QueryFreeSpace(root, space);
+}
+
+std::string LinuxPlatform::DeviceTrouble() const {
+  return faults_.DriveTrouble();
 }
 
 std::string LinuxPlatform::LastError() const {

@@ -30,7 +30,10 @@ class LinuxPlatform : public platform::DevicePlatform {
       const platform::ChannelTarget& target) override;
   std::vector<std::string> LogicalDriveStrings() override;
   bool DiskFreeSpace(const std::string& root, platform::FreeSpace& space) override;
-  std::string LastError() const override;
+  std::string DeviceTrouble() const override;
+
+  // The most recent fault of any channel, drive or volume, as one line; empty when none.
+  std::string LastError() const;
 
   const std::optional<DeviceFault>& LastFault() const { return faults_.Last(); }
   const std::vector<std::string>& Drives() const { return drives_; }

@@ -34,7 +34,7 @@ std::unique_ptr<SgAtaChannel> SgAtaChannel::Open(const std::string& path, int po
   // Non-blocking, so that a drive without a medium does not hold the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    faults.Record(FaultFromOpenError(path, errno));
+    faults.Record(FaultFromOpenError(path, errno), position);
     return nullptr;
   }
   return std::unique_ptr<SgAtaChannel>(new SgAtaChannel(UniqueFd(fd), path, position, faults));
@@ -45,7 +45,7 @@ SgAtaChannel::SgAtaChannel(UniqueFd fd, std::string path, int position, FaultLog
 
 bool SgAtaChannel::Fail(DeviceFault fault) {
   fault.device = path_;
-  faults_.Record(std::move(fault));
+  faults_.Record(std::move(fault), position_);
   return false;
 }
 
