@@ -22,7 +22,7 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const Channe
       if (target.index < 0 || static_cast<std::size_t>(target.index) >= drives_.size()) {
         faults_.Record({FaultKind::NoSuchDevice, "drive position " + std::to_string(target.index),
                         "the drive list names no device there"},
-                       target.index);
+                       -1);  // the user listed fewer drives: nothing to tell
         return nullptr;
       }
       return SgAtaChannel::Open(drives_[target.index], target.index, faults_);
