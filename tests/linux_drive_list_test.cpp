@@ -1,4 +1,4 @@
-// The drive list given on the command line, and the reasons a drive cannot be reached as the
+// The default drive list, and the reasons a drive cannot be reached as the
 // user reads them.
 #include <gtest/gtest.h>
 
@@ -14,31 +14,6 @@ using Names = std::vector<std::string>;
 
 TEST(DriveList, DefaultsToTheFirstFourDisks) {
   EXPECT_EQ(DefaultDriveList(), (Names{"/dev/sda", "/dev/sdb", "/dev/sdc", "/dev/sdd"}));
-}
-
-TEST(DriveList, ReadsUpToFourDevicesAndRefusesTheRest) {
-  const std::pair<const char*, Names> good[] = {
-      {"/dev/sdb", {"/dev/sdb"}},
-      {"sdc,/dev/disk/by-id/ata-X", {"/dev/sdc", "/dev/disk/by-id/ata-X"}},
-      {"a,b,c,d", {"/dev/a", "/dev/b", "/dev/c", "/dev/d"}},
-      {"./disk.img", {"./disk.img"}},
-  };
-  for (const auto& [text, drives] : good) {
-    std::string error;
-    EXPECT_EQ(ParseDriveList(text, error), drives) << text;
-    EXPECT_EQ(error, "") << text;
-  }
-  const std::pair<const char*, const char*> bad[] = {
-      {"", "empty entry at position 0"},
-      {"sda,,sdb", "empty entry at position 1"},
-      {"sda,", "empty entry at position 1"},
-      {"a,b,c,d,e", "more than 4 devices"},
-  };
-  for (const auto& [text, message] : bad) {
-    std::string error;
-    EXPECT_EQ(ParseDriveList(text, error), std::nullopt) << text;
-    EXPECT_NE(error.find(message), std::string::npos) << text << ": " << error;
-  }
 }
 
 TEST(DeviceFaults, TellApartTheErrorsAUserCanActOn) {

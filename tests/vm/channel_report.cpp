@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/drive_table.h"
+#include "monitor/command_line.h"
 #include "platform/linux/drive_list.h"
 #include "platform/linux/linux_platform.h"
 
@@ -105,10 +106,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--drives" && i + 1 < argc) {
-      std::string error;
-      auto parsed = dv::linuxdev::ParseDriveList(argv[++i], error);
-      if (!parsed) return Usage(error.c_str());
-      drives = *parsed;
+      dv::CommandLineParse parsed = dv::ParseCommandLine({option, argv[++i]}, {});
+      if (!parsed.options) return Usage(parsed.error.c_str());
+      drives = parsed.options->drives;
     } else if (option == "--drop-rawio") {
       if (!DropRawIo()) return Usage("cannot drop CAP_SYS_RAWIO");
     } else {
