@@ -74,8 +74,11 @@ const Section& Get(const std::string& name) {
   return it->second;
 }
 
+// The JSON a section printed; the program must have ended cleanly (a sanitizer's finding ends it
+// with another code even after the output is complete).
 json Json(const std::string& name) {
   const Section& section = Get(name);
+  EXPECT_EQ(section.rc, 0) << name << " failed:\n" << section.err;
   json parsed = json::parse(section.out, nullptr, false);
   if (parsed.is_discarded())
     ADD_FAILURE() << name << " did not print JSON:\n" << section.out << section.err;
