@@ -1,5 +1,6 @@
 #include "monitor/engine_session.h"
 
+#include "platform/linux/linux_platform.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/state_dir.h"
 
@@ -22,11 +23,9 @@ std::unique_ptr<platform::DevicePlatform> OpenSimulatedBay(const std::string& fi
   return bay;
 }
 
-std::unique_ptr<platform::DevicePlatform> OpenRealDrives(const std::vector<std::string>& drives,
-                                                         std::string& error) {
-  (void)drives;
-  error = "this build cannot reach real drives yet; use --simulate FILE";
-  return nullptr;
+std::unique_ptr<platform::DevicePlatform> OpenRealDrives(const std::vector<std::string>& drives) {
+  return std::make_unique<linuxdev::LinuxPlatform>(drives.empty() ? linuxdev::DefaultDriveList()
+                                                                  : drives);
 }
 
 }  // namespace
@@ -35,8 +34,8 @@ std::unique_ptr<EngineSession> EngineSession::Open(const CommandLine& options,
                                                    const std::string& demoBay, std::string& error) {
   std::unique_ptr<EngineSession> session(new EngineSession);
   std::string bay = options.demo ? demoBay : options.simulate;
-  session->devices_ = bay.empty() ? OpenRealDrives(options.drives, error)
-                                  : OpenSimulatedBay(bay, options.trace, error);
+  session->devices_ =
+      bay.empty() ? OpenRealDrives(options.drives) : OpenSimulatedBay(bay, options.trace, error);
   if (!session->devices_) return nullptr;
 
   session->stateDir_ = platform::ResolveStateDir(options.stateDir);
@@ -67,7 +66,7 @@ void EngineSession::RunStartupProbe(const std::function<void(const std::string&)
 }
 
 std::string EngineSession::DeviceTrouble() const {
-  return {};
+  return devices_->DeviceTrouble();
 }
 
 }  // namespace dv

@@ -73,6 +73,11 @@ class DevicePlatform {
 
   // Free space of the volume with this root; false when the query fails.
   virtual bool DiskFreeSpace(const std::string& root, FreeSpace& space) = 0;
+
+  // Why drives could not be reached, for the user: the latest reason of each drive position
+  // whose channel or request failed ("/dev/sda: permission refused: …"), joined by "; ". Empty
+  // when nothing failed or the backend does not say (the simulated bay).
+  virtual std::string DeviceTrouble() const { return {}; }
 };
 
 }  // namespace dv::platform

@@ -1,0 +1,42 @@
+// A channel to the disk beneath a mounted volume. A volume on several disks (md, device-mapper)
+// reaches, per request, the disk at the request's drive position if it is one of them, and the
+// first of them otherwise; so a mirror's volume answers for each of its drives.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device_platform.h"
+#include "platform/linux/block_sysfs.h"
+#include "platform/linux/device_fault.h"
+
+namespace dv::linuxdev {
+
+class VolumeChannel : public platform::DeviceChannel {
+ public:
+  struct Disk {
+    std::string path;  // device node, /dev/sda
+    std::optional<DeviceNumber> number;
+  };
+  // The device number of the drive list's device at a position, if it is a block device.
+  using PositionDevice = std::function<std::optional<DeviceNumber>(int position)>;
+
+  // `disks` must not be empty; `faults` must outlive the channel.
+  VolumeChannel(std::string root, std::vector<Disk> disks, PositionDevice positionDevice,
+                FaultLog& faults);
+
+  // The disk that a request for this drive position goes to.
+  const Disk& DiskFor(int position) const;
+
+  bool Control(uint32_t controlCode, std::span<const uint8_t> in, std::span<uint8_t> out) override;
+
+ private:
+  std::string root_;
+  std::vector<Disk> disks_;
+  PositionDevice positionDevice_;
+  FaultLog& faults_;
+};
+
+}  // namespace dv::linuxdev

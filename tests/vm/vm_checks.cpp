@@ -1,0 +1,303 @@
+// Host-side checks of what the test machine reported (run by run-vm after the guest powered
+// off): the Linux channel against smartctl on emulated AHCI and IDE disks, IDENTIFY through a
+// mounted volume, the reasons given for devices that cannot answer, and diskvigil-probe.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+struct Section {
+  int rc = -1;
+  std::string out;
+  std::string err;
+};
+
+// The emulated ATA disks as run-vm sets them up.
+struct Disk {
+  const char* device;
+  const char* model;  // as given to QEMU, leading blanks included
+  const char* serial;
+};
+const Disk kDisks[] = {{"/dev/sda", "  DV LEADING BLANKS", "DVAHCI0001"},
+                       {"/dev/sdb", "DV IDE DISK", "DVIDE00002"}};
+const char* kVolume = "/mnt/dv volume";
+
+std::map<std::string, Section> ReadSections() {
+  std::map<std::string, Section> sections;
+  const char* path = std::getenv("DV_VM_OUTPUT");
+  if (!path) return sections;
+  std::ifstream file(path);
+  std::string line, name;
+  Section* current = nullptr;
+  bool inErr = false;
+  std::smatch m;
+  const std::regex start("^=== dv section (\\S+) rc=(\\d+)\\s*$");
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::regex_match(line, m, start)) {
+      name = m[1];
+      current = &sections[name];
+      current->rc = std::stoi(m[2]);
+      inErr = false;
+    } else if (current && line == "=== dv stderr " + name) {
+      inErr = true;
+    } else if (line.rfind("=== dv end ", 0) == 0) {
+      current = nullptr;
+    } else if (current) {
+      (inErr ? current->err : current->out) += line + "\n";
+    }
+  }
+  return sections;
+}
+
+const std::map<std::string, Section>& Sections() {
+  static const std::map<std::string, Section> sections = ReadSections();
+  return sections;
+}
+
+const Section& Get(const std::string& name) {
+  static const Section missing;
+  auto it = Sections().find(name);
+  if (it == Sections().end()) {
+    ADD_FAILURE() << "the guest wrote no section " << name;
+    return missing;
+  }
+  return it->second;
+}
+
+// The JSON a section printed; the program must have ended cleanly (a sanitizer's finding ends it
+// with another code even after the output is complete).
+json Json(const std::string& name) {
+  const Section& section = Get(name);
+  EXPECT_EQ(section.rc, 0) << name << " failed:\n" << section.err;
+  json parsed = json::parse(section.out, nullptr, false);
+  if (parsed.is_discarded())
+    ADD_FAILURE() << name << " did not print JSON:\n" << section.out << section.err;
+  return parsed;
+}
+
+std::string Trim(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A field of smartctl's information section ("Device Model:     X").
+std::string Field(const std::string& text, const std::string& label) {
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex(label + ":\\s+([^\\n]*)"))) return Trim(m[1]);
+  return "<no " + label + ">";
+}
+
+uint16_t Word(const std::string& hex, int n) {
+  return static_cast<uint16_t>(
+      std::stoul(hex.substr(4 * n + 2, 2) + hex.substr(4 * n, 2), nullptr, 16));
+}
+
+// The identify text of `words` words from `first`, each word's high byte first.
+std::string Text(const std::string& hex, int first, int words) {
+  std::string text;
+  for (int n = first; n < first + words; ++n) {
+    uint16_t w = Word(hex, n);
+    text += static_cast<char>(w >> 8);
+    text += static_cast<char>(w & 0xFF);
+  }
+  return text;
+}
+
+json ReportDrive(const json& report, const std::string& device) {
+  for (const json& drive : report["drives"])
+    if (drive["device"] == device) return drive;
+  ADD_FAILURE() << "the report has no drive " << device;
+  return json::object();
+}
+
+TEST(VmGuest, TheDisksCameUpAndTheVolumeIsMounted) {
+  ASSERT_NE(std::getenv("DV_VM_OUTPUT"), nullptr) << "run by tests/vm/run-vm";
+  const Section& modules = Get("modules");
+  for (const char* disk : {"sda\n", "sdb\n", "sdc\n"})
+    EXPECT_NE(modules.out.find(disk), std::string::npos) << "no " << disk << modules.out;
+  EXPECT_EQ(Get("mount").rc, 0) << Get("mount").err;
+}
+
+TEST(VmGuest, IdentifyDataMatchesSmartctl) {
+  json report = Json("report");
+  for (const Disk& disk : kDisks) {
+    SCOPED_TRACE(disk.device);
+    std::string name = std::string(disk.device).substr(5);
+    const Section& info = Get("smartctl-" + name);
+    json drive = ReportDrive(report, disk.device);
+    ASSERT_TRUE(drive["identify"].is_string()) << drive.dump();
+    std::string hex = drive["identify"];
+    ASSERT_EQ(hex.size(), 1024u);
+    // The raw sector keeps the drive's own padding: leading blanks included.
+    EXPECT_EQ(Text(hex, 27, 20).substr(0, std::string(disk.model).size()), disk.model);
+    EXPECT_EQ(Trim(Text(hex, 27, 20)), Field(info.out, "Device Model"));
+    EXPECT_EQ(Trim(Text(hex, 10, 10)), Field(info.out, "Serial Number"));
+    EXPECT_EQ(Trim(Text(hex, 23, 4)), Field(info.out, "Firmware Version"));
+    EXPECT_EQ(Field(info.out, "Serial Number"), disk.serial);
+    // Every word smartctl shows on its own, geometry included, is the word the channel read.
+    const Section& words = Get("identify-" + name);
+    std::regex row("^\\s*(\\d+)\\s+0x([0-9a-f]{4})\\s");
+    int compared = 0;
+    std::istringstream lines(words.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, row)) continue;
+      int n = std::stoi(m[1]);
+      EXPECT_EQ(Word(hex, n), std::stoul(m[2], nullptr, 16)) << "identify word " << n;
+      ++compared;
+    }
+    EXPECT_GT(compared, 30) << "too few identify words to compare:\n" << words.out;
+  }
+}
+
+TEST(VmGuest, VerdictAndAttributesMatchSmartctl) {
+  json report = Json("report");
+  for (const Disk& disk : kDisks) {
+    SCOPED_TRACE(disk.device);
+    const Section& info = Get("smartctl-" + std::string(disk.device).substr(5));
+    json drive = ReportDrive(report, disk.device);
+    EXPECT_EQ(drive["enable"], 1);
+    EXPECT_NE(info.out.find("self-assessment test result: PASSED"), std::string::npos);
+    EXPECT_EQ(drive["status"], 0) << "RETURN STATUS: " << drive.dump();
+    ASSERT_TRUE(drive["values"].is_string() && drive["thresholds"].is_string()) << drive.dump();
+    std::string values = drive["values"], thresholds = drive["thresholds"];
+    auto byte = [](const std::string& hex, std::size_t i) {
+      return std::stoul(hex.substr(2 * i, 2), nullptr, 16);
+    };
+    // ID# ATTRIBUTE_NAME FLAG VALUE WORST THRESH TYPE UPDATED WHEN_FAILED RAW_VALUE
+    std::regex row(
+        "^\\s*(\\d+) "
+        "\\S+\\s+0x([0-9a-f]{4})\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\d+)(.*"
+        ")$");
+    int compared = 0;
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, row)) continue;
+      unsigned id = std::stoul(m[1]);
+      std::size_t entry = 2;
+      while (entry < 362 && byte(values, entry) != id) entry += 12;
+      ASSERT_LT(entry, 362u) << "attribute " << id << " not in the value sector";
+      EXPECT_EQ(byte(values, entry + 1) | byte(values, entry + 2) << 8,
+                std::stoul(m[2], nullptr, 16))
+          << id;
+      EXPECT_EQ(byte(values, entry + 3), std::stoul(m[3])) << id;
+      EXPECT_EQ(byte(values, entry + 4), std::stoul(m[4])) << id;
+      EXPECT_EQ(byte(thresholds, entry), id) << "threshold entry of " << id;
+      EXPECT_EQ(byte(thresholds, entry + 1), std::stoul(m[5])) << id;
+      uint64_t raw = 0;
+      for (int b = 5; b >= 0; --b) raw = raw << 8 | byte(values, entry + 5 + b);
+      // smartctl prints some raw values in parts ("31 (Min/Max 31/31)"): then only the first.
+      uint64_t shown = std::stoull(m[6]);
+      EXPECT_EQ(Trim(m[7]).empty() ? raw : raw & 0xFFFF, shown) << "raw value of " << id;
+      ++compared;
+    }
+    EXPECT_GE(compared, 5) << info.out;
+  }
+}
+
+TEST(VmGuest, IdentifyThroughAMountedVolumeReachesItsDisk) {
+  json report = Json("report");
+  json found;
+  for (const json& volume : report["volumes"])
+    if (volume["root"] == kVolume) found = volume;
+  ASSERT_TRUE(found.is_object()) << "the volume is not listed: " << report["volumes"].dump();
+  ASSERT_TRUE(found["identify"].is_string()) << found.dump();
+  EXPECT_EQ(Trim(Text(found["identify"], 10, 10)), "DVIDE00002");
+  EXPECT_GT(found["totalBytes"].get<uint64_t>(), 50'000'000u);
+  EXPECT_LE(found["freeBytes"].get<uint64_t>(), found["totalBytes"].get<uint64_t>());
+}
+
+TEST(VmGuest, DevicesThatCannotAnswerSayWhy) {
+  json scsi = ReportDrive(Json("report"), "/dev/sdc");
+  EXPECT_EQ(scsi["opened"], true);
+  EXPECT_TRUE(scsi["identify"].is_null());
+  EXPECT_EQ(scsi["status"], -1);
+  EXPECT_NE(scsi["error"].dump().find("/dev/sdc: not an ATA device"), std::string::npos)
+      << scsi.dump();
+
+  struct Case {
+    const char* section;
+    bool opened;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"report-missing", false, "/dev/sdz: no such device"},
+      {"report-nobody", false, "/dev/sda: permission refused"},
+      {"report-norawio", true,
+       "/dev/sda: permission refused: ATA pass-through needs the CAP_SYS_RAWIO"},
+  };
+  for (const Case& c : cases) {
+    json drive = Json(c.section)["drives"][0];
+    EXPECT_EQ(drive["opened"], c.opened) << c.section;
+    EXPECT_TRUE(drive["identify"].is_null()) << c.section;
+    EXPECT_EQ(drive["status"], -1) << c.section;
+    EXPECT_NE(drive["error"].dump().find(c.reason), std::string::npos)
+        << c.section << ": " << drive["error"];
+  }
+}
+
+class VmProbe : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DV_VM_PROBE")) GTEST_SKIP() << "diskvigil-probe is not built";
+  }
+};
+
+TEST_F(VmProbe, ReportsTheEmulatedDisksAsSmartctlDoes) {
+  const Section& run = Get("probe");
+  EXPECT_EQ(run.rc, 0) << run.err;
+  json probe = Json("probe");
+  json report = Json("report");
+  EXPECT_EQ(probe["platform"], 2);
+  EXPECT_EQ(probe["nothingToMonitor"], 0);
+  ASSERT_EQ(probe["drives"].size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    const Disk& disk = kDisks[i];
+    SCOPED_TRACE(disk.device);
+    const json& drive = probe["drives"][i];
+    const Section& info = Get("smartctl-" + std::string(disk.device).substr(5));
+    EXPECT_EQ(drive["present"], 1);
+    EXPECT_EQ(drive["isAta"], 1);
+    EXPECT_EQ(drive["smartCapable"], 1);
+    EXPECT_EQ(drive["startupStatus"], 0);
+    EXPECT_EQ(drive["failed"], 0);
+    // Leading blanks are gone after the fix-up; trailing padding stays.
+    EXPECT_EQ(Trim(drive["model"]), Field(info.out, "Device Model"));
+    EXPECT_EQ(drive["model"].get<std::string>().substr(0, 2), "DV");
+    EXPECT_EQ(Trim(drive["serial"]), Field(info.out, "Serial Number"));
+    EXPECT_EQ(Trim(drive["firmware"]), Field(info.out, "Firmware Version"));
+    std::string hex = ReportDrive(report, disk.device)["identify"];
+    bool current = Word(hex, 53) & 1;
+    EXPECT_EQ(drive["cylinders"], Word(hex, current ? 54 : 1));
+    EXPECT_EQ(drive["heads"], Word(hex, current ? 55 : 3));
+    EXPECT_EQ(drive["sectors"], Word(hex, current ? 56 : 6));
+  }
+  EXPECT_EQ(probe["drives"][2]["present"], 0) << "the SCSI disk is not an ATA drive";
+  EXPECT_EQ(probe["drives"][3]["present"], 0);
+  bool onIde = false;
+  for (const json& volume : probe["drives"][1]["volumes"]) onIde |= volume["root"] == kVolume;
+  EXPECT_TRUE(onIde) << "the volume is not listed under the IDE disk";
+  EXPECT_TRUE(probe["drives"][0]["volumes"].empty());
+}
+
+TEST_F(VmProbe, AUserWhoCannotOpenTheDrivesIsToldWhy) {
+  const Section& run = Get("probe-nobody");
+  EXPECT_EQ(run.rc, 3);
+  EXPECT_NE(run.err.find("could not obtain a handle to any physical drive"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("/dev/sda: permission refused"), std::string::npos) << run.err;
+}
+
+}  // namespace
