@@ -5,12 +5,15 @@
 namespace dv {
 namespace {
 
+// An empty entry keeps its position empty, so "/dev/sda,,/dev/sdc" puts sdc at position 2.
 std::vector<std::string> SplitDrives(const std::string& list) {
   std::vector<std::string> drives;
   std::stringstream stream(list);
   std::string device;
-  while (std::getline(stream, device, ','))
-    if (!device.empty()) drives.push_back(device);
+  while (std::getline(stream, device, ',')) drives.push_back(device);
+  bool any = false;
+  for (const auto& d : drives) any = any || !d.empty();
+  if (!any) drives.clear();
   return drives;
 }
 

@@ -19,7 +19,8 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> drives, SystemPaths paths)
 std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const ChannelTarget& target) {
   switch (target.kind) {
     case ChannelTarget::Kind::PhysicalDrive:
-      if (target.index < 0 || static_cast<std::size_t>(target.index) >= drives_.size()) {
+      if (target.index < 0 || static_cast<std::size_t>(target.index) >= drives_.size() ||
+          drives_[target.index].empty()) {
         faults_.Record({FaultKind::NoSuchDevice, "drive position " + std::to_string(target.index),
                         "the drive list names no device there"},
                        -1);  // the user listed fewer drives: nothing to tell

@@ -37,10 +37,10 @@ std::unique_ptr<SgAtaChannel> SgAtaChannel::Open(const std::string& path, int po
     faults.Record(FaultFromOpenError(path, errno), position);
     return nullptr;
   }
-  return std::unique_ptr<SgAtaChannel>(new SgAtaChannel(UniqueFd(fd), path, position, faults));
+  return std::unique_ptr<SgAtaChannel>(new SgAtaChannel(platform::UniqueFd(fd), path, position, faults));
 }
 
-SgAtaChannel::SgAtaChannel(UniqueFd fd, std::string path, int position, FaultLog& faults)
+SgAtaChannel::SgAtaChannel(platform::UniqueFd fd, std::string path, int position, FaultLog& faults)
     : fd_(std::move(fd)), path_(std::move(path)), position_(position), faults_(faults) {}
 
 bool SgAtaChannel::Fail(DeviceFault fault) {

@@ -8,7 +8,7 @@
 
 #include "platform/device_platform.h"
 #include "platform/linux/device_fault.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace dv::linuxdev {
 
@@ -27,10 +27,10 @@ class SgAtaChannel : public platform::DeviceChannel {
   bool Control(uint32_t controlCode, std::span<const uint8_t> in, std::span<uint8_t> out) override;
 
  private:
-  SgAtaChannel(UniqueFd fd, std::string path, int position, FaultLog& faults);
+  SgAtaChannel(platform::UniqueFd fd, std::string path, int position, FaultLog& faults);
   bool Fail(DeviceFault fault);
 
-  UniqueFd fd_;
+  platform::UniqueFd fd_;
   std::string path_;
   int position_;
   FaultLog& faults_;
