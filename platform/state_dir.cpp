@@ -50,6 +50,19 @@ std::string ResolveStateDir(const std::string& option) {
       {option, Env("DISKVIGIL_STATE_DIR"), geteuid() == 0, Env("XDG_STATE_HOME"), HomeDirectory()});
 }
 
+std::string ChooseDemoStateDir(const StateDirInputs& in) {
+  if (!in.option.empty()) return Absolute(in.option);
+  if (!in.xdgStateHome.empty() && in.xdgStateHome.front() == '/')
+    return Absolute(in.xdgStateHome + "/diskvigil-demo");
+  if (in.home.empty()) return "";
+  return Absolute(in.home + "/.local/state/diskvigil-demo");
+}
+
+std::string ResolveDemoStateDir(const std::string& option) {
+  return ChooseDemoStateDir(
+      {option, Env("DISKVIGIL_STATE_DIR"), geteuid() == 0, Env("XDG_STATE_HOME"), HomeDirectory()});
+}
+
 bool PrepareStateDir(const std::string& dir, std::string& error) {
   if (dir.empty()) {
     error = "no state directory: give --state-dir or set DISKVIGIL_STATE_DIR";

@@ -22,6 +22,13 @@ std::string ChooseStateDir(const StateDirInputs& inputs);
 // ChooseStateDir on this process's environment and user.
 std::string ResolveStateDir(const std::string& option);
 
+// Where the demonstration on the bundled simulated bay keeps its state: the option when given,
+// else `diskvigil-demo` beside the user's own state directories, so that trying the demo never
+// touches the real settings and histories (DISKVIGIL_STATE_DIR and the system directory of root
+// name those). Empty when nothing usable is given.
+std::string ChooseDemoStateDir(const StateDirInputs& inputs);
+std::string ResolveDemoStateDir(const std::string& option);
+
 // Creates the directory when it is missing, with mode 0700 (and any missing parent the same way).
 // False, with a message naming the directory, when it cannot be created or is not a directory.
 bool PrepareStateDir(const std::string& dir, std::string& error);

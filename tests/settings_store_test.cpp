@@ -225,6 +225,21 @@ TEST(StateDir, ChosenByOptionThenEnvironmentThenUser) {
   EXPECT_EQ(relative, std::filesystem::current_path().string() + "/st");
 }
 
+TEST(StateDir, DemoKeepsItsOwnUnlessTold) {
+  struct Case {
+    platform::StateDirInputs in;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {{"/opt/st", "/env", true, "/xdg", "/home/u"}, "/opt/st"},
+      {{"", "/env", true, "/xdg", "/home/u"}, "/xdg/diskvigil-demo"},
+      {{"", "/env", false, "", "/home/u"}, "/home/u/.local/state/diskvigil-demo"},
+      {{"", "", false, "relative", "/home/u"}, "/home/u/.local/state/diskvigil-demo"},
+      {{"", "", false, "", ""}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::ChooseDemoStateDir(c.in), c.dir) << c.dir;
+}
+
 TEST(StateDir, CreatedWithMode0700WhenMissing) {
   TempDir dir;
   std::string error;
