@@ -1,0 +1,87 @@
+#include "monitor/monitor_loop.h"
+
+#include <utility>
+
+#include "monitor/polling.h"
+
+namespace dv {
+
+MonitorLoop::MonitorLoop(CDriveTable& table, const SettingsStore& store, HistoryStore& history,
+                         MonitorState& state, FrameActions& actions, std::string distributorPath)
+    : distributor(distributorPath, store),
+      table_(table),
+      store_(store),
+      history_(history),
+      state_(state),
+      actions_(actions),
+      distributorPath_(std::move(distributorPath)) {}
+
+int MonitorLoop::OnCreate() {
+  ReadDistributorBytes(distributorPath_, state_);
+  if (ReadSettingNumber(store_, setting::SHOW_DISCLAIMER) != 0) actions_.ShowDisclaimer();
+  actions_.ShowCapacitySplash();
+  settings = LoadSettings(store_, distributor.warnPercent);
+  actions_.AddIcon();
+  // The timers start only here, so neither the blink nor a poll can run while the disclaimer or
+  // the splash is showing.
+  actions_.StartTimers();
+  creditsOpen = 0;
+  state_.warningOpen = 0;
+  state_.sheetOpenCount = 0;
+  history_.EnsureHistoryFiles();
+  // Failures found by the start-up probe are reported here.
+  RecomputeAnyFailure();
+  if (state_.anyFailure) actions_.RunNotificationPolicy();
+  for (int index = 0; index < DRIVE_COUNT; ++index)
+    if (table_.drives[index].present) actions_.CheckCapacity(index);
+  return 0;
+}
+
+void MonitorLoop::OnTimer(unsigned identifier) {
+  if (ended_) return;
+  if (identifier == TIMER_BLINK) OnBlinkTick();
+  if (identifier == TIMER_POLL) OnPollTick();
+}
+
+void MonitorLoop::RecomputeAnyFailure() {
+  for (int index = 0; index < DRIVE_COUNT; ++index)
+    if (table_.driveFailed[index]) state_.anyFailure = 1;
+}
+
+void MonitorLoop::PollDrives() {
+  for (int index = 0; index < DRIVE_COUNT && !ended_; ++index) {
+    if (!DriveIsPolled(table_.drives[index], settings.TestDrive[index])) continue;
+    int status = table_.CheckDriveStatus(index);
+    if (StatusCallsForPolicy(status)) {
+      RecomputeAnyFailure();
+      if (state_.anyFailure) actions_.RunNotificationPolicy();
+    }
+    if (!ended_) actions_.CheckCapacity(index);
+  }
+  // Reset only now: a tick that arrives while a warning of this poll is open counts on from the
+  // old value and may start a nested poll, and the next period is measured from here.
+  minutesSinceCheck = 0;
+}
+
+void MonitorLoop::OnBlinkTick() {
+  if (!state_.sheetIsOpen && state_.anyFailure) actions_.BlinkIcon();
+  if (!state_.quitRequested) return;
+  // Cleared before the question opens: the ticks that keep coming while it is showing must not
+  // ask a second time.
+  state_.quitRequested = 0;
+  if (actions_.AskQuitQuestion()) {
+    ended_ = true;
+    actions_.RemoveIcon();
+    actions_.EndMonitor();
+  } else {
+    state_.quitRequested = 0;
+    state_.sheetOpenCount = 0;
+  }
+}
+
+void MonitorLoop::OnPollTick() {
+  ++minutesSinceCheck;
+  if (PollIsDue(minutesSinceCheck, settings)) PollDrives();
+}
+
+}  // namespace dv

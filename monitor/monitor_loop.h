@@ -1,0 +1,73 @@
+// The monitor's run, free of any toolkit: the start-up sequence in its order, the one-minute tick
+// with the poll of the enabled drives, and what each 250 ms tick does (blink, quit question).
+// The hidden frame (CMainFrame) owns it, drives it with its two timers and carries out what it
+// asks through FrameActions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/drive_table.h"
+#include "history/history_store.h"
+#include "monitor/distributor_info.h"
+#include "monitor/frame_actions.h"
+#include "monitor/monitor_state.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
+
+namespace dv {
+
+inline constexpr unsigned TIMER_BLINK = 100;  // every 250 ms: blink, quit question
+inline constexpr unsigned TIMER_POLL = 101;   // every minute: count, and poll once per period
+
+inline constexpr int BLINK_PERIOD_MS = 250;
+inline constexpr int POLL_TICK_MS = 60000;
+
+inline constexpr const char* QUIT_QUESTION_TEXT =
+    "If you choose to exit this application your S.M.A.R.T. capable drives will no longer be "
+    "monitored.";
+inline constexpr const char* QUIT_QUESTION_CAPTION = "Quit Diskvigil";
+
+class MonitorLoop {
+ public:
+  // Reads the distributor file at `distributorPath` (empty: there is none) into `distributor`;
+  // the start-up takes the file's first two bytes again for the About page.
+  MonitorLoop(CDriveTable& table, const SettingsStore& store, HistoryStore& history,
+              MonitorState& state, FrameActions& actions, std::string distributorPath);
+
+  // The start-up sequence: distributor bytes, disclaimer, splash, settings, icon, timers, flags,
+  // history files, the failures the probe found, the capacity of every present drive. Returns 0.
+  int OnCreate();
+
+  // One tick of TIMER_BLINK or TIMER_POLL; other identifiers are not the loop's.
+  void OnTimer(unsigned identifier);
+
+  // Sets anyFailure once some drive has a failure recorded; never clears it.
+  void RecomputeAnyFailure();
+
+  // The poll: checks every polled drive, reconsiders the warnings after every result but good,
+  // checks each polled drive's capacity, then starts the next period.
+  void PollDrives();
+
+  // True once the user has confirmed the quit question; the ticks do nothing from then on.
+  bool ended() const { return ended_; }
+
+  Settings settings;               // loaded at start-up; the Configure page changes it
+  CDistributorInfo distributor;    // read when the frame is made
+  uint32_t minutesSinceCheck = 0;  // one-minute ticks since the last poll ended
+  int32_t creditsOpen = 0;         // the Credits dialog is showing
+
+ private:
+  void OnBlinkTick();
+  void OnPollTick();
+
+  CDriveTable& table_;
+  const SettingsStore& store_;
+  HistoryStore& history_;
+  MonitorState& state_;
+  FrameActions& actions_;
+  std::string distributorPath_;
+  bool ended_ = false;
+};
+
+}  // namespace dv
