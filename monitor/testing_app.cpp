@@ -1,0 +1,61 @@
+#include "monitor/testing_app.h"
+
+#include <QApplication>
+
+#include <iostream>
+
+#include "ui/message_box.h"
+
+namespace dv {
+
+CTestingApp::CTestingApp(CommandLine options, std::string demoBay, std::string distributorPath)
+    : options_(std::move(options)),
+      demoBay_(std::move(demoBay)),
+      distributorPath_(std::move(distributorPath)) {}
+
+CTestingApp::~CTestingApp() = default;
+
+bool CTestingApp::OpenSession(std::string& error) {
+  session_ = EngineSession::Open(options_, demoBay_, error);
+  return session_ != nullptr;
+}
+
+void CTestingApp::RunStartupProbe() {
+  session_->RunStartupProbe([](const std::string& message) {
+    // No owner and no caption of its own: no window of the program exists yet.
+    MessageBox(nullptr, QString::fromStdString(message), QString(), MB_OK);
+  });
+}
+
+bool CTestingApp::InitInstance() {
+  // The probe has already told the user why.
+  if (session_->table().nothingToMonitor) return true;
+  frame_ = std::make_unique<CMainFrame>(*session_, state, distributorPath_);
+  // The frame's end is the program's end, also when the question was answered inside a dialog's
+  // own event loop: exit ends every loop that runs.
+  QObject::connect(frame_.get(), &CMainFrame::ended, qApp, [] { QCoreApplication::exit(0); });
+  frame_->OnCreate();
+  return true;
+}
+
+int CTestingApp::Run() {
+  std::string error;
+  if (!session_ && !OpenSession(error)) {
+    std::cerr << "diskvigil: " << error << "\n";
+    return 2;
+  }
+  RunStartupProbe();
+  InitInstance();
+  if (!frame_) {
+    // The box said what the program found; why the drives could not be reached, where known,
+    // is for whoever reads the terminal or the session log.
+    if (std::string trouble = session_->DeviceTrouble(); !trouble.empty())
+      std::cerr << "diskvigil: " << trouble << "\n";
+    return 0;
+  }
+  // The start-up may already have ended the run (a quit confirmed in a start-up dialog's loop).
+  if (frame_->loop().ended()) return 0;
+  return QApplication::exec();
+}
+
+}  // namespace dv

@@ -1,0 +1,52 @@
+// CTestingApp: the application object. It opens the engine session, runs the start-up probe
+// (whose message, if any, appears in a box of its own), ends at once when nothing can be
+// monitored, and otherwise creates the hidden CMainFrame and runs until the user quits.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "monitor/command_line.h"
+#include "monitor/engine_session.h"
+#include "monitor/main_frame.h"
+#include "monitor/monitor_state.h"
+
+namespace dv {
+
+class CTestingApp {
+ public:
+  // `options` has its state directory resolved; `demoBay` is the bay file that --demo stands
+  // for; `distributorPath` is the distributor file (empty: none).
+  CTestingApp(CommandLine options, std::string demoBay, std::string distributorPath);
+  ~CTestingApp();
+
+  // Opens the engine session: the device backend, the state directory and its stores. False,
+  // with `error` set, when the bay file is refused or the state directory cannot be used;
+  // nothing has been written then. Needs no desktop.
+  bool OpenSession(std::string& error);
+
+  // The rest of the run inside an existing QApplication, opening the session first where that
+  // has not been done: the start-up probe, InitInstance and the event loop. The exit code: 0
+  // after the quit question or when nothing can be monitored; 2 when the session cannot be
+  // opened (the reason on stderr).
+  int Run();
+
+  // Runs the start-up probe; its message, if any, appears in a box with no owner.
+  void RunStartupProbe();
+  // Creates the hidden frame and runs its start-up, unless the probe found nothing to monitor;
+  // the frame is then absent and the run ends.
+  bool InitInstance();
+
+  EngineSession* session() { return session_.get(); }
+  CMainFrame* mainFrame() { return frame_.get(); }
+  MonitorState state;
+
+ private:
+  CommandLine options_;
+  std::string demoBay_;
+  std::string distributorPath_;
+  std::unique_ptr<EngineSession> session_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace dv

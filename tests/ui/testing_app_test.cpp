@@ -1,0 +1,85 @@
+// The application object inside this process: a bay with nothing to monitor says why and ends
+// with no frame; a bay with drives runs until the quit question is answered OK.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/startup_messages.h"
+#include "monitor/testing_app.h"
+#include "support/modal_answerer.h"
+#include "support/sim_fixture.h"
+
+namespace dv {
+namespace {
+
+CommandLine Options(const test::TempDir& dir, const std::string& bay) {
+  std::ofstream(dir.File("bay.json")) << bay;
+  CommandLine options;
+  options.simulate = dir.File("bay.json");
+  options.stateDir = dir.File("state");
+  return options;
+}
+
+TEST(TestingApp, NothingToMonitorShowsTheProbesMessageAndEndsWithNoFrame) {
+  const struct {
+    const char* bay;
+    const char* message;
+  } cases[] = {
+      {R"({"platform": 2, "drives": []})", MESSAGE_NO_DRIVE_HANDLE},
+      {R"({"platform": 1, "smartvsd": false})", MESSAGE_NO_DRIVER},
+      {R"({"drives": [{"index": 0, "identify": {"model": "M", "cylinders": 100}}]})",
+       MESSAGE_NO_SMART_DRIVES},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    CTestingApp app(Options(dir, c.bay), {}, {});
+    test::ModalAnswerer answerer({QMessageBox::Ok});
+    EXPECT_EQ(app.Run(), 0) << c.message;
+    ASSERT_EQ(answerer.seen.size(), 1u) << c.message;
+    EXPECT_EQ(answerer.seen[0].text, QString::fromLatin1(c.message));
+    EXPECT_EQ(answerer.seen[0].title, "Diskvigil");
+    EXPECT_EQ(answerer.seen[0].buttons, QStringList{"OK"});
+    EXPECT_FALSE(answerer.seen[0].hasOwner);
+    EXPECT_EQ(app.mainFrame(), nullptr) << c.message << ": no frame, so no timer and no icon";
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+      EXPECT_FALSE(window->isVisible()) << c.message;
+  }
+}
+
+TEST(TestingApp, RunsUntilTheQuitQuestionIsAnsweredOk) {
+  test::TempDir dir;
+  CTestingApp app(Options(dir, R"({"drives": [{"index": 0, "identify": {"model": "M",
+                                   "cylinders": 100}, "smart": {}}]})"),
+                  {}, {});
+  test::ModalAnswerer answerer({QMessageBox::Cancel, QMessageBox::Ok});
+  // The sheet's close box asks for the question; after Cancel the user closes it once more.
+  QTimer::singleShot(0, [&app] { app.state.quitRequested = 1; });
+  answerer.afterAnswer = [&app](std::size_t answered) {
+    if (answered == 1) QTimer::singleShot(300, [&app] { app.state.quitRequested = 1; });
+  };
+  bool stillRunningAfterCancel = false;
+  QTimer::singleShot(450, [&] { stillRunningAfterCancel = app.mainFrame() != nullptr; });
+  QTimer::singleShot(15000, [] { QCoreApplication::exit(99); });  // a hung run fails, not hangs
+
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(answerer.seen.size(), 2u);
+  EXPECT_TRUE(stillRunningAfterCancel);
+  ASSERT_NE(app.mainFrame(), nullptr);
+  EXPECT_TRUE(app.mainFrame()->loop().ended());
+}
+
+TEST(TestingApp, ABayFileItRefusesEndsTheRunWithExitCodeTwo) {
+  test::TempDir dir;
+  CTestingApp app(Options(dir, R"({"drives": [{"index": 9}]})"), {}, {});
+  EXPECT_EQ(app.Run(), 2);
+  EXPECT_EQ(app.mainFrame(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("state"))) << "nothing written";
+}
+
+}  // namespace
+}  // namespace dv
