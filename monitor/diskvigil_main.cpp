@@ -97,9 +97,11 @@ int main(int argc, char** argv) {
     std::cerr << "diskvigil: " << error << "\n";
     return EXIT_USAGE;
   }
-  // Before the probe: a second copy must end without asking the drives anything (its start-up
-  // check would record a failing drive's failure in the history once more) and without any
-  // window.
+  // One monitor per state directory: two on one directory would record every failure twice and
+  // warn twice, while a monitor on a directory of its own (the demo) disturbs nothing. With the
+  // default directories that is one per user. The check comes before the probe: a second copy
+  // must end without asking the drives anything (its start-up check would record a failing
+  // drive's failure in the history once more) and without any window.
   dv::platform::InstanceLock lock =
       dv::platform::InstanceLock::Acquire(theApp.session()->stateDir());
   if (lock.outcome() == dv::platform::InstanceLock::Outcome::HeldByAnother) return 0;

@@ -59,16 +59,19 @@ TEST(TestingApp, RunsUntilTheQuitQuestionIsAnsweredOk) {
   test::ModalAnswerer answerer({QMessageBox::Cancel, QMessageBox::Ok});
   // The sheet's close box asks for the question; after Cancel the user closes it once more.
   QTimer::singleShot(0, [&app] { app.state.quitRequested = 1; });
-  answerer.afterAnswer = [&app](std::size_t answered) {
-    if (answered == 1) QTimer::singleShot(300, [&app] { app.state.quitRequested = 1; });
+  bool monitoringAfterCancel = false;
+  answerer.afterAnswer = [&](std::size_t answered) {
+    if (answered != 1) return;
+    CMainFrame* frame = app.mainFrame();
+    monitoringAfterCancel =
+        frame->blinkTimer().isActive() && frame->pollTimer().isActive() && !frame->loop().ended();
+    QTimer::singleShot(300, [&app] { app.state.quitRequested = 1; });
   };
-  bool stillRunningAfterCancel = false;
-  QTimer::singleShot(450, [&] { stillRunningAfterCancel = app.mainFrame() != nullptr; });
   QTimer::singleShot(15000, [] { QCoreApplication::exit(99); });  // a hung run fails, not hangs
 
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(answerer.seen.size(), 2u);
-  EXPECT_TRUE(stillRunningAfterCancel);
+  EXPECT_TRUE(monitoringAfterCancel);
   ASSERT_NE(app.mainFrame(), nullptr);
   EXPECT_TRUE(app.mainFrame()->loop().ended());
 }
