@@ -12,7 +12,8 @@ std::string BayDrive(int index, const std::string& kind) {
                       R"(", "serial": "SN)" + std::to_string(index) + R"(", "cylinders": 100})";
   if (kind == "healthy") return drive + R"(, "smart": {}})";
   if (kind == "failed") return drive + R"(, "smart": {"status": ["exceeded"]}})";
-  if (kind == "fails-later") return drive + R"(, "smart": {"status": ["good", "exceeded"]}})";
+  if (kind == "fails-later")
+    return drive + R"(, "smart": {"status": ["good", "good", "exceeded"]}})";
   if (kind == "advisory")
     return drive + R"(, "smart": {"status": ["fails"], "attributes": [{"id": 5, "flags": 0,
                       "value": 30, "worst": 30, "raw": 0, "threshold": 36}]}})";

@@ -13,7 +13,8 @@
 namespace dv::test {
 
 // One drive of a bay: "healthy", "failed" (fails its start-up check), "nonsmart" (answers no
-// S.M.A.R.T. request), "fails-later" (good at start-up, a failure on the next check) or
+// S.M.A.R.T. request), "fails-later" (good through the start-up, which asks twice; a failure
+// on the next check) or
 // "advisory" (no verdict of its own, an advisory attribute below its threshold), or "empty" (a
 // position that opens but holds no drive).
 std::string BayDrive(int index, const std::string& kind);
