@@ -1,11 +1,21 @@
 #include "monitor/main_frame.h"
 
+#include <QApplication>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "monitor/guard_flag.h"
+#include "ui/info_sheet_globals.h"
 #include "ui/message_box.h"
+#include "ui/ps_diskvigil.h"
+#include "ui/status_page.h"
 
 namespace dv {
 
 CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string distributorPath)
-    : loop_(session.table(), session.settings(), session.history(), state, *this,
+    : session_(session),
+      state_(state),
+      loop_(session.table(), session.settings(), session.history(), state, *this,
             std::move(distributorPath)) {
   blinkTimer_.setInterval(BLINK_PERIOD_MS);
   pollTimer_.setInterval(POLL_TICK_MS);
@@ -32,10 +42,33 @@ void CMainFrame::ShowDisclaimer() {}
 // The capacity splash is not built yet: the start-up goes on as if it had closed.
 void CMainFrame::ShowCapacitySplash() {}
 
-// The notification-area icon is not built yet; until it is, the monitor runs without one.
-void CMainFrame::AddIcon() {}
-void CMainFrame::BlinkIcon() {}
-void CMainFrame::RemoveIcon() {}
+namespace {
+
+constexpr const char* NO_NOTIFICATION_AREA_TEXT =
+    "This desktop has no notification area, so Diskvigil cannot show its icon, and the drive "
+    "information window cannot be opened from it. Diskvigil goes on monitoring your drives and "
+    "still warns you when one fails or fills up.";
+
+}  // namespace
+
+void CMainFrame::AddIcon() {
+  const bool shown =
+      trayIcon.AddIcon([this](unsigned mouseMessage) { OnTrayNotify(TRAY_ICON_ID, mouseMessage); });
+  if (shown) return;
+  // Said once, after the start-up, so that the timers already run while the box is up.
+  QTimer::singleShot(0, this, [] {
+    MessageBox(nullptr, QString::fromLatin1(NO_NOTIFICATION_AREA_TEXT),
+               QString::fromLatin1(PROGRAM_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  });
+}
+
+void CMainFrame::BlinkIcon() {
+  trayIcon.BlinkIcon();
+}
+
+void CMainFrame::RemoveIcon() {
+  trayIcon.RemoveIcon();
+}
 
 void CMainFrame::StartTimers() {
   blinkTimer_.start();
@@ -54,6 +87,93 @@ void CMainFrame::CheckCapacity(int index) {
 bool CMainFrame::AskQuitQuestion() {
   return MessageBox(nullptr, QString::fromLatin1(QUIT_QUESTION_TEXT),
                     QString::fromLatin1(QUIT_QUESTION_CAPTION), MB_OKCANCEL | MB_TASKMODAL) == IDOK;
+}
+
+long CMainFrame::OnTrayNotify(unsigned wParam, unsigned lParam) {
+  (void)wParam;
+  switch (lParam) {
+    case WM_LBUTTONDOWN:
+      if (state_.sheetOpenCount != 0) {
+        // The window is up, or the quit question it asked for is: bring that forward.
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front && theSheet) front = theSheet;
+        if (front) {
+          front->raise();
+          front->activateWindow();
+        }
+        return 0;
+      }
+      OpenInfoSheet(state_.anyFailure ? PAGE_STATUS : loop_.distributor.startPage);
+      return 0;
+    case WM_RBUTTONDBLCLK:
+      ShowCredits();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CMainFrame::OpenInfoSheet(int startPage) {
+  if (state_.sheetIsOpen) {
+    // Asked again while the window runs (by a low disk space warning raised meanwhile): the
+    // Configure page shows the thresholds the user may just have changed. It does so once that
+    // page is part of the window.
+    return;
+  }
+  CDriveTable& table = session_.table();
+  // The pages, made for this showing and published while it lasts. Each page that exists is
+  // made here and added below at its own index; the tabs keep the index order.
+  auto status =
+      std::make_unique<CPPSStatus>(table, session_.history(), [this] { OnManualTestFailure(); });
+  statusPage = status.get();
+
+  CPSDiskvigil sheet(QString::fromLatin1(SHEET_CAPTION), nullptr, startPage, table, state_);
+  theSheet = &sheet;
+  sheet.onHelp = [this, &sheet] { ShowHelp(&sheet); };
+  sheet.AddPage(PAGE_STATUS, status.get());
+
+  {
+    GuardFlag open(state_.sheetIsOpen);
+    sheet.exec();
+  }
+  theSheet = nullptr;
+  statusPage = nullptr;
+}
+
+// The Credits dialog comes with its own change; the guard and the call are in place for it.
+void CMainFrame::ShowCredits() {
+  if (loop_.creditsOpen) return;
+  GuardFlag open(loop_.creditsOpen);
+}
+
+void CMainFrame::ShowHelp(QWidget* over) {
+  if (!helpWindow_) {
+    // A window of its own, but a child of the modal window it was asked from, so that it takes
+    // input while that one runs and closes with it.
+    auto* help = new QTextBrowser(over);
+    help->setWindowFlag(Qt::Window);
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->setWindowTitle(QStringLiteral("Diskvigil Help"));
+    help->setOpenExternalLinks(true);
+    help->setSource(QUrl(QStringLiteral("qrc:/help/diskvigil.html")));
+    help->resize(640, 520);
+    helpWindow_ = help;
+  }
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
+}
+
+void CMainFrame::OnManualTestFailure() {
+  // The check has recorded the failure: the icon blinks from the next tick, and the user is
+  // warned as on any other failure found.
+  RecomputeAnyFailure();
+  if (failureWarningDialog_)
+    ShowFailureWarning(state_, *failureWarningDialog_, session_.table().driveFailed);
+}
+
+void CMainFrame::SetFailureWarningDialog(std::unique_ptr<FailureWarningDialog> dialog) {
+  failureWarningDialog_ = std::move(dialog);
 }
 
 void CMainFrame::EndMonitor() {

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
 #include "monitor/engine_session.h"
+#include "monitor/failure_warning.h"
 #include "monitor/frame_actions.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/monitor_state.h"
+#include "monitor/tray_icon.h"
 
 namespace dv {
 
@@ -44,14 +48,38 @@ class CMainFrame : public QObject, public FrameActions {
   bool AskQuitQuestion() override;
   void EndMonitor() override;
 
+  // What a mouse action on the icon does (`lParam`, a WM_ mouse message; `wParam`, the icon's
+  // identifier, is not examined). A left click opens the drive information window: on its Status
+  // page once a failure is known, else on the distributor's start page; while the window (or the
+  // quit question it asked for) is up, a click only brings it forward. A right double-click
+  // opens the Credits. Returns 0.
+  long OnTrayNotify(unsigned wParam, unsigned lParam);
+  // Runs the drive information window on page `startPage` until it closes, and publishes it and
+  // its pages meanwhile. While one is open no second one opens.
+  void OpenInfoSheet(int startPage);
+  // The Credits dialog, at most one at a time.
+  void ShowCredits();
+  // The program's help, in a window in front of `over` that closes with it.
+  void ShowHelp(QWidget* over);
+  // Manual Test on the Status page found a failure and recorded it.
+  void OnManualTestFailure();
+  // The dialog through which failures are told to the user.
+  void SetFailureWarningDialog(std::unique_ptr<FailureWarningDialog> dialog);
+
+  CTrayIcon trayIcon;
+
  signals:
   // The user confirmed the quit question: the icon is gone and the timers have stopped.
   void ended();
 
  private:
+  EngineSession& session_;
+  MonitorState& state_;
   QTimer blinkTimer_;
   QTimer pollTimer_;
   MonitorLoop loop_;
+  std::unique_ptr<FailureWarningDialog> failureWarningDialog_;
+  QPointer<QWidget> helpWindow_;
 };
 
 }  // namespace dv

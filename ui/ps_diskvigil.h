@@ -42,6 +42,8 @@ class CPSDiskvigil : public QDialog {
   CPropertyPage* GetPage(int index) const;
   // The page index of the tab shown now; -1 before any page is added.
   int GetActiveIndex() const;
+  // The page index the window was asked to open on.
+  int StartPage() const { return startPage_; }
   // Shows the tab of page `index`; a page that is not there leaves the tab as it is.
   void SetActivePage(int index);
 

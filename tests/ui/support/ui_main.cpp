@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "monitor/tray_icon.h"
+
 namespace {
 
 class QtApplicationEnvironment : public ::testing::Environment {
@@ -17,6 +19,9 @@ class QtApplicationEnvironment : public ::testing::Environment {
     app_ = std::make_unique<QApplication>(argc_, argv_);
     // As in the monitor, which lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The offscreen platform has no notification area; the monitor would say so in a box at
+    // every start. Tests of that case say so themselves.
+    dv::CTrayIcon::AvailabilityProbe() = [] { return true; };
     // Measurements that depend on a font use this one, loaded by file so that they do not depend
     // on what fontconfig prefers.
     ASSERT_GE(QFontDatabase::addApplicationFont(

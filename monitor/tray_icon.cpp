@@ -1,0 +1,126 @@
+#include "monitor/tray_icon.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+
+namespace dv {
+
+TrayMask SharedTrayMask() {
+  TrayMask mask{};
+  for (std::size_t row = 0; row < 16; ++row) {
+    mask[2 * row] = 0x80;
+    mask[2 * row + 1] = 0x03;
+  }
+  return mask;
+}
+
+QImage MaskedTrayPicture(int bitmap, const TrayMask& mask) {
+  QImage picture(QStringLiteral(":/bitmaps/%1.png").arg(bitmap));
+  if (picture.isNull()) return {};
+  picture = picture.convertToFormat(QImage::Format_ARGB32);
+  const int rows = std::min(picture.height(), 16);
+  const int columns = std::min(picture.width(), 16);
+  for (int row = 0; row < rows; ++row) {
+    auto* pixels = reinterpret_cast<QRgb*>(picture.scanLine(row));
+    for (int column = 0; column < columns; ++column) {
+      const uint8_t byte = mask[static_cast<std::size_t>(2 * row + column / 8)];
+      if (byte & (0x80 >> (column % 8))) pixels[column] = 0;
+    }
+  }
+  return picture;
+}
+
+bool IsSecondContextClick(int64_t& lastMs, int64_t nowMs, int intervalMs) {
+  if (lastMs >= 0 && nowMs - lastMs <= intervalMs) {
+    lastMs = -1;
+    return true;
+  }
+  lastMs = nowMs;
+  return false;
+}
+
+namespace {
+
+QIcon BuildIconFromBitmap(int bitmap, const TrayMask& mask) {
+  const QImage picture = MaskedTrayPicture(bitmap, mask);
+  if (picture.isNull()) return {};
+  return QIcon(QPixmap::fromImage(picture));
+}
+
+}  // namespace
+
+std::function<bool()>& CTrayIcon::AvailabilityProbe() {
+  static std::function<bool()> probe = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  return probe;
+}
+
+CTrayIcon::CTrayIcon() : maskBits(SharedTrayMask()) {}
+
+CTrayIcon::~CTrayIcon() = default;
+
+bool CTrayIcon::AddIcon(NotifyHandler handler) {
+  handler_ = std::move(handler);
+  if (!tray_) {
+    normalIcon = BuildIconFromBitmap(TRAY_NORMAL_BITMAP, maskBits);
+    alarmIcon = BuildIconFromBitmap(TRAY_ALARM_BITMAP, maskBits);
+    tray_ = std::make_unique<QSystemTrayIcon>(normalIcon);
+    showsAlarm_ = false;
+    tray_->setToolTip(QString::fromLatin1(TRAY_TOOLTIP));
+    connect(tray_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              static QElapsedTimer clock;
+              if (!clock.isValid()) clock.start();
+              OnActivated(reason, clock.elapsed());
+            });
+    tray_->show();
+  }
+  return AvailabilityProbe()();
+}
+
+void CTrayIcon::BlinkIcon() {
+  showsAlarm_ = !showsAlarm_;
+  if (tray_) tray_->setIcon(CurrentIcon());
+}
+
+void CTrayIcon::RemoveIcon() {
+  if (tray_) tray_->hide();
+}
+
+void CTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason, int64_t nowMs) {
+  unsigned message = 0;
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      message = WM_LBUTTONDOWN;
+      break;
+    case QSystemTrayIcon::DoubleClick:
+      message = WM_LBUTTONDBLCLK;
+      break;
+    case QSystemTrayIcon::Context:
+      message = IsSecondContextClick(lastContextMs_, nowMs, QApplication::doubleClickInterval())
+                    ? WM_RBUTTONDBLCLK
+                    : WM_RBUTTONDOWN;
+      break;
+    case QSystemTrayIcon::MiddleClick:
+      message = WM_MBUTTONDOWN;
+      break;
+    case QSystemTrayIcon::Unknown:
+      return;
+  }
+  if (handler_) handler_(message);
+}
+
+bool CTrayIcon::Visible() const {
+  return tray_ && tray_->isVisible();
+}
+
+QString CTrayIcon::ToolTip() const {
+  return tray_ ? tray_->toolTip() : QString();
+}
+
+QIcon CTrayIcon::CurrentIcon() const {
+  return showsAlarm_ ? alarmIcon : normalIcon;
+}
+
+}  // namespace dv

@@ -1,0 +1,84 @@
+// CTrayIcon: the monitor's picture in the desktop's notification area. It shows the normal
+// picture, swaps to the alarm picture and back on every blink once a failure is known, and hands
+// every mouse action on the icon to the frame as the mouse message it stands for.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace dv {
+
+inline constexpr int TRAY_NORMAL_BITMAP = 151;
+inline constexpr int TRAY_ALARM_BITMAP = 142;
+inline constexpr const char* TRAY_TOOLTIP = "S.M.A.R.T. Info";
+
+// The mouse messages the frame's OnTrayNotify tells apart.
+inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
+inline constexpr unsigned WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr unsigned WM_MBUTTONDOWN = 0x0207;
+
+// Every row of the 16 × 16 mask: set bits (the most significant is the left-most pixel) are
+// see-through, so columns 0, 14 and 15, drawn black in both pictures, do not show.
+using TrayMask = std::array<uint8_t, 32>;
+TrayMask SharedTrayMask();
+
+// The 16 × 16 picture `bitmap` (":/bitmaps/NUMBER.png") with the pixels that `mask` marks made
+// transparent. A null icon when the picture cannot be loaded.
+QImage MaskedTrayPicture(int bitmap, const TrayMask& mask);
+
+// Qt reports a right click on the icon only as a context request. Two of them within the
+// desktop's double-click interval count as a right double-click; the pair is then used up, so a
+// third click starts a new pair. `lastMs` holds the time of an unpaired click, or a negative
+// number when there is none.
+bool IsSecondContextClick(int64_t& lastMs, int64_t nowMs, int intervalMs);
+
+class CTrayIcon : public QObject {
+  Q_OBJECT
+
+ public:
+  // Called with the mouse message of each action on the icon.
+  using NotifyHandler = std::function<void(unsigned mouseMessage)>;
+
+  CTrayIcon();
+  ~CTrayIcon() override;
+
+  // Builds both pictures and shows the icon with the normal one. Adds it once; false when the
+  // desktop has no notification area (the icon is still set up, should one appear later).
+  bool AddIcon(NotifyHandler handler);
+  // Swaps between the normal and the alarm picture.
+  void BlinkIcon();
+  void RemoveIcon();
+
+  // One action on the icon, as QSystemTrayIcon reports it, at `nowMs` on a monotonic clock.
+  void OnActivated(QSystemTrayIcon::ActivationReason reason, int64_t nowMs);
+
+  bool ShowsAlarm() const { return showsAlarm_; }
+  bool Added() const { return tray_ != nullptr; }
+  bool Visible() const;
+  QString ToolTip() const;
+  // The picture the icon shows now.
+  QIcon CurrentIcon() const;
+
+  const TrayMask maskBits;
+  QIcon normalIcon;
+  QIcon alarmIcon;
+
+  // Whether the desktop has a notification area; replaceable where there is no desktop to ask.
+  static std::function<bool()>& AvailabilityProbe();
+
+ private:
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  NotifyHandler handler_;
+  bool showsAlarm_ = false;
+  int64_t lastContextMs_ = -1;
+};
+
+}  // namespace dv
