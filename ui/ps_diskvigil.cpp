@@ -108,7 +108,8 @@ void CPSDiskvigil::OnInitDialog() {
   const QFontMetrics metrics(font());
   const QSize extent(metrics.horizontalAdvance(QStringLiteral("Drive 0")), metrics.height());
   tabs_->move(margin.width(), margin.height());
-  tabs_->resize(tabs_->sizeHint());
+  // The pages have fixed sizes and no size hint of their own: their minimum is their size.
+  tabs_->resize(tabs_->sizeHint().expandedTo(tabs_->minimumSizeHint()));
   const QRect tabs = tabs_->geometry();
   // Room under the tabs for the captions above the drive buttons and for Done.
   const int band = std::max(81 + extent.height(), 65 + button.height());

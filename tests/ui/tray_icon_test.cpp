@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include "monitor/main_frame.h"
 #include "monitor/tray_icon.h"
@@ -181,6 +183,24 @@ TEST(TrayIcon, ThePictureAlternatesOnEveryTickWhileTheWindowIsClosedAndStaysWhil
   rig.frame.OnTimer(TIMER_BLINK);
   EXPECT_EQ(rig.frame.trayIcon.CurrentIcon().cacheKey(), normal) << "blinks again once closed";
   EXPECT_EQ(rig.frame.trayIcon.ToolTip(), "S.M.A.R.T. Info");
+}
+
+TEST(TrayIcon, HelpInTheWindowShowsTheProgramsHelpUntilTheWindowCloses) {
+  TrayRig rig(test::Bay({test::BayDrive(0, "healthy")}));
+  rig.frame.AddIcon();
+  QPointer<QTextBrowser> help;
+  rig.Click([&] {
+    theSheet->HelpButton()->click();
+    theSheet->HelpButton()->click();  // a second press brings the same window forward
+    const auto windows = theSheet->findChildren<QTextBrowser*>();
+    ASSERT_EQ(windows.size(), 1);
+    help = windows[0];
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->windowTitle(), "Diskvigil Help");
+    EXPECT_TRUE(help->toPlainText().contains("What S.M.A.R.T. can and cannot predict"));
+  });
+  EXPECT_TRUE(help.isNull()) << "the help closes with the window";
 }
 
 class FakeWarning : public FailureWarningDialog {
