@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 
 namespace dv {
 
@@ -68,11 +69,15 @@ bool CTrayIcon::AddIcon(NotifyHandler handler) {
     tray_ = std::make_unique<QSystemTrayIcon>(normalIcon);
     showsAlarm_ = false;
     tray_->setToolTip(QString::fromLatin1(TRAY_TOOLTIP));
+    // The time is taken when the click arrives; what it does runs once the notification area's
+    // request has been answered, since it may run a window modally for as long as the user
+    // keeps it open.
     connect(tray_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
               static QElapsedTimer clock;
               if (!clock.isValid()) clock.start();
-              OnActivated(reason, clock.elapsed());
+              const int64_t now = clock.elapsed();
+              QTimer::singleShot(0, this, [this, reason, now] { OnActivated(reason, now); });
             });
     tray_->show();
   }

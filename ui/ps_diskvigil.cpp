@@ -92,8 +92,13 @@ void CPSDiskvigil::SetActivePage(int index) {
 }
 
 void CPSDiskvigil::setVisible(bool visible) {
-  if (visible && !initialised_) OnInitDialog();
+  const bool first = visible && !initialised_;
+  if (first) OnInitDialog();
   QDialog::setVisible(visible);
+  if (first) {
+    raise();
+    activateWindow();
+  }
 }
 
 void CPSDiskvigil::OnInitDialog() {
@@ -149,8 +154,6 @@ void CPSDiskvigil::OnInitDialog() {
     const QRect area = screen->geometry();
     move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 3);
   }
-  raise();
-  activateWindow();
   selector.Select(-1, 0);
 }
 

@@ -127,6 +127,8 @@ TEST(DriveRow, FourDrivesSitInTheirSlotsAndTheFramesFollowTheFramingState) {
   for (int i = 0; i < 4; ++i) {
     ASSERT_NE(rig.sheet->DriveButton(i), nullptr);
     EXPECT_EQ(rig.sheet->DriveButton(i)->x(), lefts[i]) << "drive " << i;
+    EXPECT_EQ(rig.sheet->DriveButton(i)->shortcut(), QKeySequence(Qt::ALT | (Qt::Key_0 + i)))
+        << "Alt with the drive's digit presses its button";
   }
   // Every frame runs from 19 + 85k to 57 + 85k: blue there, not one pixel further out.
   rig.sheet->SetActivePage(PAGE_CONFIGURE);
