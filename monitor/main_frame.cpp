@@ -52,14 +52,12 @@ constexpr const char* NO_NOTIFICATION_AREA_TEXT =
 }  // namespace
 
 void CMainFrame::AddIcon() {
-  const bool shown =
-      trayIcon.AddIcon([this](unsigned mouseMessage) { OnTrayNotify(TRAY_ICON_ID, mouseMessage); });
-  if (shown) return;
-  // Said once, after the start-up, so that the timers already run while the box is up.
-  QTimer::singleShot(0, this, [] {
-    MessageBox(nullptr, QString::fromLatin1(NO_NOTIFICATION_AREA_TEXT),
-               QString::fromLatin1(PROGRAM_TITLE), MB_OK | MB_ICONEXCLAMATION);
-  });
+  // Told from the frame's timer loop, so the monitoring goes on while the box is up.
+  trayIcon.AddIcon([this](unsigned mouseMessage) { OnTrayNotify(TRAY_ICON_ID, mouseMessage); },
+                   [] {
+                     MessageBox(nullptr, QString::fromLatin1(NO_NOTIFICATION_AREA_TEXT),
+                                QString::fromLatin1(PROGRAM_TITLE), MB_OK | MB_ICONEXCLAMATION);
+                   });
 }
 
 void CMainFrame::BlinkIcon() {

@@ -61,27 +61,44 @@ CTrayIcon::CTrayIcon() : maskBits(SharedTrayMask()) {}
 
 CTrayIcon::~CTrayIcon() = default;
 
-bool CTrayIcon::AddIcon(NotifyHandler handler) {
+void CTrayIcon::AddIcon(NotifyHandler handler, std::function<void()> noNotificationArea) {
   handler_ = std::move(handler);
-  if (!tray_) {
-    normalIcon = BuildIconFromBitmap(TRAY_NORMAL_BITMAP, maskBits);
-    alarmIcon = BuildIconFromBitmap(TRAY_ALARM_BITMAP, maskBits);
-    tray_ = std::make_unique<QSystemTrayIcon>(normalIcon);
-    showsAlarm_ = false;
-    tray_->setToolTip(QString::fromLatin1(TRAY_TOOLTIP));
-    // The time is taken when the click arrives; what it does runs once the notification area's
-    // request has been answered, since it may run a window modally for as long as the user
-    // keeps it open.
-    connect(tray_.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-              static QElapsedTimer clock;
-              if (!clock.isValid()) clock.start();
-              const int64_t now = clock.elapsed();
-              QTimer::singleShot(0, this, [this, reason, now] { OnActivated(reason, now); });
-            });
-    tray_->show();
-  }
-  return AvailabilityProbe()();
+  if (tray_) return;
+  normalIcon = BuildIconFromBitmap(TRAY_NORMAL_BITMAP, maskBits);
+  alarmIcon = BuildIconFromBitmap(TRAY_ALARM_BITMAP, maskBits);
+  tray_ = std::make_unique<QSystemTrayIcon>(normalIcon);
+  showsAlarm_ = false;
+  tray_->setToolTip(QString::fromLatin1(TRAY_TOOLTIP));
+  // The time is taken when the click arrives; what it does runs once the notification area's
+  // request has been answered, since it may run a window modally for as long as the user keeps
+  // it open.
+  connect(tray_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            static QElapsedTimer clock;
+            if (!clock.isValid()) clock.start();
+            const int64_t now = clock.elapsed();
+            QTimer::singleShot(0, this, [this, reason, now] { OnActivated(reason, now); });
+          });
+  tray_->show();
+  if (AvailabilityProbe()()) return;
+  noNotificationArea_ = std::move(noNotificationArea);
+  checksLeft_ = NOTIFICATION_AREA_CHECKS;
+  areaCheck_.setInterval(NOTIFICATION_AREA_CHECK_MS);
+  connect(&areaCheck_, &QTimer::timeout, this, [this] {
+    if (AvailabilityProbe()()) {
+      areaCheck_.stop();
+      // Shown again, so that the icon registers with the notification area that has appeared.
+      if (tray_->isVisible()) {
+        tray_->hide();
+        tray_->show();
+      }
+      return;
+    }
+    if (--checksLeft_ > 0) return;
+    areaCheck_.stop();
+    if (noNotificationArea_) noNotificationArea_();
+  });
+  areaCheck_.start();
 }
 
 void CTrayIcon::BlinkIcon() {

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace dv {
 inline constexpr int TRAY_NORMAL_BITMAP = 151;
 inline constexpr int TRAY_ALARM_BITMAP = 142;
 inline constexpr const char* TRAY_TOOLTIP = "S.M.A.R.T. Info";
+inline constexpr int NOTIFICATION_AREA_CHECKS = 30;
+inline constexpr int NOTIFICATION_AREA_CHECK_MS = 1000;
 
 // The mouse messages the frame's OnTrayNotify tells apart.
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
@@ -50,9 +53,11 @@ class CTrayIcon : public QObject {
   CTrayIcon();
   ~CTrayIcon() override;
 
-  // Builds both pictures and shows the icon with the normal one. Adds it once; false when the
-  // desktop has no notification area (the icon is still set up, should one appear later).
-  bool AddIcon(NotifyHandler handler);
+  // Builds both pictures and shows the icon with the normal one; adds it once. When the desktop
+  // has no notification area yet (at login the monitor may start before the panel), it looks
+  // again once a second; if none has appeared after NOTIFICATION_AREA_CHECKS looks,
+  // `noNotificationArea` runs, once.
+  void AddIcon(NotifyHandler handler, std::function<void()> noNotificationArea = {});
   // Swaps between the normal and the alarm picture.
   void BlinkIcon();
   void RemoveIcon();
@@ -66,6 +71,8 @@ class CTrayIcon : public QObject {
   QString ToolTip() const;
   // The picture the icon shows now.
   QIcon CurrentIcon() const;
+  // Looks for a notification area while none has been found.
+  QTimer& AreaCheckTimer() { return areaCheck_; }
 
   const TrayMask maskBits;
   QIcon normalIcon;
@@ -77,6 +84,9 @@ class CTrayIcon : public QObject {
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
   NotifyHandler handler_;
+  std::function<void()> noNotificationArea_;
+  QTimer areaCheck_;
+  int checksLeft_ = 0;
   bool showsAlarm_ = false;
   int64_t lastContextMs_ = -1;
 };

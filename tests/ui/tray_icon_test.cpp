@@ -59,7 +59,7 @@ TEST(TrayClicks, TwoContextRequestsWithinTheIntervalAreARightDoubleClick) {
 
   CTrayIcon icon;
   std::vector<unsigned> messages;
-  EXPECT_TRUE(icon.AddIcon([&](unsigned message) { messages.push_back(message); }));
+  icon.AddIcon([&](unsigned message) { messages.push_back(message); });
   EXPECT_EQ(icon.ToolTip(), "S.M.A.R.T. Info");
   const int interval = QApplication::doubleClickInterval();
   icon.OnActivated(QSystemTrayIcon::Trigger, 0);
@@ -234,23 +234,42 @@ TEST(TrayIcon, AFailureFoundByManualTestWarnsThroughTheFrameAndStartsTheBlink) {
 TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
   auto& probe = CTrayIcon::AvailabilityProbe();
   const std::function<bool()> kept = probe;
-  probe = [] { return false; };
-  {
+  struct Case {
+    const char* what;
+    int appearsAtCheck;  // 0: never
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"none appears", 0, 1},
+      {"the panel starts a little after the monitor", 3, 0},
+  };
+  for (const Case& c : cases) {
+    int checks = 0;
+    probe = [&] { return c.appearsAtCheck && checks >= c.appearsAtCheck; };
     TrayRig rig(test::Bay({test::BayDrive(0, "healthy")}));
     test::ModalAnswerer answerer({QMessageBox::Ok});
     bool monitoring = false;
     answerer.afterAnswer = [&](std::size_t) {
       monitoring = rig.frame.blinkTimer().isActive() && rig.frame.pollTimer().isActive();
     };
-    EXPECT_EQ(rig.frame.OnCreate(), 0);
-    EXPECT_TRUE(answerer.seen.empty()) << "not before the start-up has finished";
-    ASSERT_TRUE(test::WaitUntil([&] { return answerer.seen.size() == 1; }));
-    EXPECT_TRUE(answerer.seen[0].text.startsWith("This desktop has no notification area"))
-        << answerer.seen[0].text.toStdString();
-    EXPECT_EQ(answerer.seen[0].title, "Diskvigil");
-    EXPECT_TRUE(monitoring);
-    test::WaitUntil([] { return false; }, 300);
-    EXPECT_EQ(answerer.seen.size(), 1u) << "said once";
+    EXPECT_EQ(rig.frame.OnCreate(), 0) << c.what;
+    QTimer& areaCheck = rig.frame.trayIcon.AreaCheckTimer();
+    EXPECT_TRUE(areaCheck.isActive()) << c.what;
+    for (checks = 1; checks <= NOTIFICATION_AREA_CHECKS && areaCheck.isActive(); ++checks) {
+      if (checks == NOTIFICATION_AREA_CHECKS) {
+        EXPECT_TRUE(answerer.seen.empty()) << c.what << ": not before the last look";
+      }
+      ASSERT_TRUE(QMetaObject::invokeMethod(&areaCheck, "timeout"));
+    }
+    EXPECT_FALSE(areaCheck.isActive()) << c.what;
+    ASSERT_EQ(answerer.seen.size(), c.boxes) << c.what;
+    if (c.boxes) {
+      EXPECT_TRUE(answerer.seen[0].text.startsWith("This desktop has no notification area"))
+          << answerer.seen[0].text.toStdString();
+      EXPECT_EQ(answerer.seen[0].title, "Diskvigil");
+      EXPECT_TRUE(monitoring) << "the timers run while the box is up";
+    }
+    EXPECT_TRUE(rig.frame.trayIcon.Visible()) << c.what;
   }
   probe = kept;
 }
