@@ -4,9 +4,12 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <vector>
+
 #include "monitor/guard_flag.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/message_box.h"
+#include "ui/property_page.h"
 #include "ui/ps_diskvigil.h"
 #include "ui/status_page.h"
 
@@ -119,23 +122,32 @@ void CMainFrame::OpenInfoSheet(int startPage) {
     return;
   }
   CDriveTable& table = session_.table();
-  // The pages, made for this showing and published while it lasts. Each page that exists is
-  // made here and added below at its own index; the tabs keep the index order.
-  auto status =
-      std::make_unique<CPPSStatus>(table, session_.history(), [this] { OnManualTestFailure(); });
-  statusPage = status.get();
-
+  // The pages live for this showing only, and are destroyed after the window.
+  std::vector<std::unique_ptr<CPropertyPage>> pages;
   CPSDiskvigil sheet(QString::fromLatin1(SHEET_CAPTION), nullptr, startPage, table, state_);
   theSheet = &sheet;
   sheet.onHelp = [this, &sheet] { ShowHelp(&sheet); };
-  sheet.AddPage(PAGE_STATUS, status.get());
+  // Each page takes its tab at its own index, whatever order they are added in, and is
+  // published for the others while the window runs.
+  auto add = [&]<class Page>(int index, Page*& published, std::unique_ptr<Page> page) {
+    published = page.get();
+    sheet.AddPage(index, page.get());
+    pages.push_back(std::move(page));
+  };
+  add(PAGE_STATUS, statusPage,
+      std::make_unique<CPPSStatus>(table, session_.history(), [this] { OnManualTestFailure(); }));
 
   {
     GuardFlag open(state_.sheetIsOpen);
     sheet.exec();
   }
   theSheet = nullptr;
+  parametersPage = nullptr;
   statusPage = nullptr;
+  historyPage = nullptr;
+  configPage = nullptr;
+  capacityPage = nullptr;
+  aboutPage = nullptr;
 }
 
 // The Credits dialog comes with its own change; the guard and the call are in place for it.
