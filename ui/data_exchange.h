@@ -20,6 +20,7 @@ class QWidget;
 namespace dv {
 
 inline constexpr const char* PARSE_INT_MESSAGE = "Please enter an integer.";
+inline constexpr const char* PARSE_UINT_MESSAGE = "Please enter a positive integer.";
 inline constexpr const char* PARSE_INT_RANGE_MESSAGE = "Please enter an integer between %1 and %2.";
 inline constexpr const char* PARSE_STRING_SIZE_MESSAGE = "Please enter no more than %1 characters.";
 
@@ -37,6 +38,8 @@ class DataExchange {
 
   // An integer field shown as decimal text in an edit.
   void Text(QLineEdit* edit, int32_t& value);
+  // An unsigned field shown as decimal text: digits only, within 32 bits.
+  void Text(QLineEdit* edit, uint32_t& value);
   // A text field in a one-line edit, a multi-line edit or a static text.
   void Text(QLineEdit* edit, QString& value);
   void Text(QPlainTextEdit* edit, QString& value);

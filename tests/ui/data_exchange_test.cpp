@@ -156,5 +156,31 @@ TEST(DataExchange, RefusesWhatAFieldCannotHoldWithTheFrameworksMessages) {
   }
 }
 
+TEST(DataExchange, UnsignedFieldsTakeTheirWholeRangeAndRefuseSigns) {
+  const struct {
+    const char* text;
+    std::optional<uint32_t> value;  // nothing: refused with the framework's message
+  } cases[] = {
+      {"4294967295", 4294967295u},  {" 17 ", 17u},         {"0", 0u},
+      {"4294967296", std::nullopt}, {"-1", std::nullopt},  {"+1", std::nullopt},
+      {"", std::nullopt},           {"1e3", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QLineEdit edit;
+    uint32_t value = 99;
+    UpdateData(false, [&](DataExchange& dx) { dx.Text(&edit, value); });
+    EXPECT_EQ(edit.text(), "99");
+    edit.setText(QString::fromLatin1(c.text));
+    test::ModalAnswerer answerer;
+    const bool taken = UpdateData(true, [&](DataExchange& dx) { dx.Text(&edit, value); });
+    EXPECT_EQ(taken, c.value.has_value()) << c.text;
+    EXPECT_EQ(value, c.value.value_or(99)) << c.text;
+    if (!c.value) {
+      ASSERT_EQ(answerer.seen.size(), 1u) << c.text;
+      EXPECT_EQ(answerer.seen[0].text, "Please enter a positive integer.");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dv
