@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "monitor/guard_flag.h"
+#include "ui/about_page.h"
+#include "ui/capacity_info_page.h"
+#include "ui/configure_page.h"
+#include "ui/drive_parameters_page.h"
+#include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/message_box.h"
 #include "ui/property_page.h"
@@ -117,8 +122,8 @@ long CMainFrame::OnTrayNotify(unsigned wParam, unsigned lParam) {
 void CMainFrame::OpenInfoSheet(int startPage) {
   if (state_.sheetIsOpen) {
     // Asked again while the window runs (by a low disk space warning raised meanwhile): the
-    // Configure page shows the thresholds the user may just have changed. It does so once that
-    // page is part of the window.
+    // Configure page shows the thresholds the user may just have changed.
+    if (configPage) configPage->RefreshThresholds();
     return;
   }
   CDriveTable& table = session_.table();
@@ -134,13 +139,22 @@ void CMainFrame::OpenInfoSheet(int startPage) {
     sheet.AddPage(index, page.get());
     pages.push_back(std::move(page));
   };
+  add(PAGE_DRIVE_PARAMETERS, parametersPage, std::make_unique<CPPDParams>(table));
   add(PAGE_STATUS, statusPage,
       std::make_unique<CPPSStatus>(table, session_.history(), [this] { OnManualTestFailure(); }));
+  add(PAGE_HISTORY, historyPage, std::make_unique<CPPHistory>(table, session_.history()));
+  add(PAGE_CONFIGURE, configPage,
+      std::make_unique<CPPConfig>(table, loop_.settings, session_.settings()));
+  add(PAGE_CAPACITY_INFO, capacityPage, std::make_unique<CPPCapInfo>(table));
+  add(PAGE_ABOUT, aboutPage, std::make_unique<CPPAbout>(state_));
 
+  // A failure found by a poll while the window runs shows on the History page at once.
+  ConnectHistoryPage(table, historyPage);
   {
     GuardFlag open(state_.sheetIsOpen);
     sheet.exec();
   }
+  ConnectHistoryPage(table, nullptr);
   theSheet = nullptr;
   parametersPage = nullptr;
   statusPage = nullptr;

@@ -8,8 +8,11 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "ui/capacity_info_page.h"
 #include "ui/dialog_units.h"
 #include "ui/drive_button.h"
+#include "ui/drive_parameters_page.h"
+#include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/property_page.h"
 #include "ui/sheet_geometry.h"
@@ -167,10 +170,9 @@ void CPSDiskvigil::paintEvent(QPaintEvent* event) {
 void CPSDiskvigil::SelectDrive(int index) {
   if (index < 0 || index >= DRIVE_COUNT) return;
   if (statusPage) statusPage->ShowDriveStatus(index);
-  // The other pages that show a drive follow here as they arrive, in this order:
-  //   parametersPage->ShowDriveParameters(index);
-  //   historyPage->LoadHistory(index);
-  //   capacityPage->ShowCapacity(index);
+  if (parametersPage) parametersPage->ShowDriveParameters(index);
+  if (historyPage) historyPage->LoadHistory(index);
+  if (capacityPage) capacityPage->ShowCapacity(index);
   selector.Select(index, 0);
   if (CDriveButton* button = driveButtons_[std::size_t(index)]) button->repaint();
 }
