@@ -1,16 +1,18 @@
 #include "monitor/main_frame.h"
 
 #include <QApplication>
-#include <QTextBrowser>
-#include <QUrl>
 
 #include <vector>
 
+#include "monitor/capacity_splash_dlg.h"
+#include "monitor/disclaimer_dlg.h"
+#include "monitor/failure_warning_dlg.h"
 #include "monitor/guard_flag.h"
 #include "ui/about_page.h"
 #include "ui/capacity_info_page.h"
 #include "ui/configure_page.h"
 #include "ui/drive_parameters_page.h"
+#include "ui/help_window.h"
 #include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/message_box.h"
@@ -20,11 +22,13 @@
 
 namespace dv {
 
-CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string distributorPath)
+CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string distributorPath,
+                       const platform::Clock& clock)
     : session_(session),
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
-            std::move(distributorPath)) {
+            std::move(distributorPath)),
+      notificationPolicy_(session.settings(), loop_.settings, state, failureWarning_, clock) {
   blinkTimer_.setInterval(BLINK_PERIOD_MS);
   pollTimer_.setInterval(POLL_TICK_MS);
   // Precise: a coarse timer may fire up to 5 % late on every tick, which over a period of hours
@@ -44,11 +48,15 @@ void CMainFrame::OnTimer(unsigned identifier) {
   loop_.OnTimer(identifier);
 }
 
-// The disclaimer dialog is not built yet: the start-up goes on as if the user had closed it.
-void CMainFrame::ShowDisclaimer() {}
+void CMainFrame::ShowDisclaimer() {
+  CDisclaimerDlg dialog(session_.settings());
+  dialog.exec();
+}
 
-// The capacity splash is not built yet: the start-up goes on as if it had closed.
-void CMainFrame::ShowCapacitySplash() {}
+void CMainFrame::ShowCapacitySplash() {
+  CCapacitySplashDlg splash(session_.table());
+  splash.exec();
+}
 
 namespace {
 
@@ -81,9 +89,19 @@ void CMainFrame::StartTimers() {
   pollTimer_.start();
 }
 
-// The notification policy and its warning dialog are not built yet: failures are recorded in the
-// drives' histories, but nobody is warned.
-void CMainFrame::RunNotificationPolicy() {}
+void CMainFrame::RunNotificationPolicy() {
+  notificationPolicy_.Run(session_.table().driveFailed);
+}
+
+void CMainFrame::ShowFailureWarning() {
+  dv::ShowFailureWarning(state_, failureWarning_, session_.table().driveFailed);
+}
+
+void CMainFrame::FailureWarningRelay::Run(const std::string& text) {
+  if (replacement) return replacement->Run(text);
+  CFailureWarningDlg dialog;
+  dialog.Run(text);
+}
 
 // The capacity warnings are not built yet.
 void CMainFrame::CheckCapacity(int index) {
@@ -171,33 +189,18 @@ void CMainFrame::ShowCredits() {
 }
 
 void CMainFrame::ShowHelp(QWidget* over) {
-  if (!helpWindow_) {
-    // A window of its own, but a child of the modal window it was asked from, so that it takes
-    // input while that one runs and closes with it.
-    auto* help = new QTextBrowser(over);
-    help->setWindowFlag(Qt::Window);
-    help->setAttribute(Qt::WA_DeleteOnClose);
-    help->setWindowTitle(QStringLiteral("Diskvigil Help"));
-    help->setOpenExternalLinks(true);
-    help->setSource(QUrl(QStringLiteral("qrc:/help/diskvigil.html")));
-    help->resize(640, 520);
-    helpWindow_ = help;
-  }
-  helpWindow_->show();
-  helpWindow_->raise();
-  helpWindow_->activateWindow();
+  CHelpWindow::ShowTopic(QString::fromLatin1(HELP_KEYWORD_PROGRAM), over);
 }
 
 void CMainFrame::OnManualTestFailure() {
   // The check has recorded the failure: the icon blinks from the next tick, and the user is
   // warned as on any other failure found.
   RecomputeAnyFailure();
-  if (failureWarningDialog_)
-    ShowFailureWarning(state_, *failureWarningDialog_, session_.table().driveFailed);
+  ShowFailureWarning();
 }
 
 void CMainFrame::SetFailureWarningDialog(std::unique_ptr<FailureWarningDialog> dialog) {
-  failureWarningDialog_ = std::move(dialog);
+  failureWarning_.replacement = std::move(dialog);
 }
 
 void CMainFrame::EndMonitor() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -15,7 +14,9 @@
 #include "monitor/frame_actions.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/monitor_state.h"
+#include "monitor/notification_policy.h"
 #include "monitor/tray_icon.h"
+#include "platform/clock.h"
 
 namespace dv {
 
@@ -23,7 +24,9 @@ class CMainFrame : public QObject, public FrameActions {
   Q_OBJECT
 
  public:
-  CMainFrame(EngineSession& session, MonitorState& state, std::string distributorPath);
+  // `clock` tells the once-per-day notification rule the date.
+  CMainFrame(EngineSession& session, MonitorState& state, std::string distributorPath,
+             const platform::Clock& clock = platform::DefaultClock());
   ~CMainFrame() override;
 
   // The start-up sequence (MonitorLoop::OnCreate); returns 0.
@@ -59,11 +62,14 @@ class CMainFrame : public QObject, public FrameActions {
   void OpenInfoSheet(int startPage);
   // The Credits dialog, at most one at a time.
   void ShowCredits();
-  // The program's help, in a window in front of `over` that closes with it.
+  // The program's help on its own topic, in front of `over`, the modal window that asks for it.
   void ShowHelp(QWidget* over);
   // Manual Test on the Status page found a failure and recorded it.
   void OnManualTestFailure();
-  // The dialog through which failures are told to the user.
+  // The failure warning for every drive failed so far, unless one is showing already.
+  void ShowFailureWarning();
+  // The dialog through which failures are told to the user, instead of a fresh WARNING! dialog
+  // for each warning.
   void SetFailureWarningDialog(std::unique_ptr<FailureWarningDialog> dialog);
 
   CTrayIcon trayIcon;
@@ -78,8 +84,16 @@ class CMainFrame : public QObject, public FrameActions {
   QTimer blinkTimer_;
   QTimer pollTimer_;
   MonitorLoop loop_;
-  std::unique_ptr<FailureWarningDialog> failureWarningDialog_;
-  QPointer<QWidget> helpWindow_;
+
+  // Each warning is a CFailureWarningDlg of its own, made when it shows and gone when it closes,
+  // unless another dialog was set.
+  struct FailureWarningRelay : FailureWarningDialog {
+    void Run(const std::string& text) override;
+    std::unique_ptr<FailureWarningDialog> replacement;
+  };
+
+  FailureWarningRelay failureWarning_;
+  NotificationPolicy notificationPolicy_;
 };
 
 }  // namespace dv

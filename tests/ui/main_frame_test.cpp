@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "monitor/main_frame.h"
+#include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"
 
@@ -31,6 +32,8 @@ struct FrameRig {
   std::unique_ptr<EngineSession> session;
   MonitorState state;
   std::unique_ptr<CMainFrame> frame;
+  // The disclaimer and the splash of the start-up, closed as soon as they show.
+  test::DialogAnswerer startupDialogs{[](QDialog* shown) { shown->done(1); }};
 };
 
 TEST(MainFrame, StartsItsTwoTimersAndShowsNothing) {

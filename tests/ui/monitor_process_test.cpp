@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/instance_lock.h"
+#include "platform/registry_store.h"
+#include "settings/settings_store.h"
 #include "support/child_process.h"
 #include "support/run_process.h"
 #include "support/sim_fixture.h"
@@ -64,10 +66,20 @@ struct Monitor {
   test::ChildProcess process;
 };
 
+// A state directory whose user has switched the disclaimer off, so that nobody has to answer it.
+void DisclaimerSwitchedOff(const std::string& stateDir) {
+  std::filesystem::create_directory(stateDir);
+  std::filesystem::permissions(stateDir, std::filesystem::perms::owner_all);
+  platform::RegistryStore registry(stateDir);
+  SettingsStore(registry).WriteValue(ConfigKey, "ShowDisclaimer", "0");
+}
+
 TEST(MonitorProgram, ASecondCopyEndsAtOnceAndAKilledOneDoesNotBlockTheNext) {
   test::TempDir dir;
+  DisclaimerSwitchedOff(dir.File("state"));
   auto first = std::make_unique<Monitor>(dir, "first");
-  // The history file the frame's start-up makes is the sign that the first copy is running.
+  // The history file the frame's start-up makes (after its three-second splash) is the sign that
+  // the first copy is running.
   ASSERT_TRUE(WaitFor([&] { return HasHistoryFile(dir.File("state")); }, 20000))
       << Read(first->output);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

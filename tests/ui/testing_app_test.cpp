@@ -11,6 +11,7 @@
 
 #include "engine/startup_messages.h"
 #include "monitor/testing_app.h"
+#include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"
 
@@ -57,6 +58,7 @@ TEST(TestingApp, RunsUntilTheQuitQuestionIsAnsweredOk) {
                                    "cylinders": 100}, "smart": {}}]})"),
                   {}, {});
   test::ModalAnswerer answerer({QMessageBox::Cancel, QMessageBox::Ok});
+  test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
   // The sheet's close box asks for the question; after Cancel the user closes it once more.
   QTimer::singleShot(0, [&app] { app.state.quitRequested = 1; });
   bool monitoringAfterCancel = false;

@@ -11,6 +11,7 @@
 #include "monitor/main_frame.h"
 #include "monitor/tray_icon.h"
 #include "support/bay_session.h"
+#include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/ps_diskvigil.h"
@@ -185,7 +186,7 @@ TEST(TrayIcon, ThePictureAlternatesOnEveryTickWhileTheWindowIsClosedAndStaysWhil
   EXPECT_EQ(rig.frame.trayIcon.ToolTip(), "S.M.A.R.T. Info");
 }
 
-TEST(TrayIcon, HelpInTheWindowShowsTheProgramsHelpUntilTheWindowCloses) {
+TEST(TrayIcon, HelpInTheWindowShowsTheProgramsHelpAndStaysWhenTheWindowCloses) {
   TrayRig rig(test::Bay({test::BayDrive(0, "healthy")}));
   rig.frame.AddIcon();
   QPointer<QTextBrowser> help;
@@ -200,7 +201,12 @@ TEST(TrayIcon, HelpInTheWindowShowsTheProgramsHelpUntilTheWindowCloses) {
     EXPECT_EQ(help->windowTitle(), "Diskvigil Help");
     EXPECT_TRUE(help->toPlainText().contains("What S.M.A.R.T. can and cannot predict"));
   });
-  EXPECT_TRUE(help.isNull()) << "the help closes with the window";
+  // Like a help viewer of its own, the help can still be read once the window has closed.
+  ASSERT_FALSE(help.isNull());
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->parentWidget(), nullptr);
+  help->close();
+  QApplication::processEvents();
 }
 
 class FakeWarning : public FailureWarningDialog {
@@ -248,6 +254,7 @@ TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
     probe = [&] { return c.appearsAtCheck && checks >= c.appearsAtCheck; };
     TrayRig rig(test::Bay({test::BayDrive(0, "healthy")}));
     test::ModalAnswerer answerer({QMessageBox::Ok});
+    test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
     bool monitoring = false;
     answerer.afterAnswer = [&](std::size_t) {
       monitoring = rig.frame.blinkTimer().isActive() && rig.frame.pollTimer().isActive();

@@ -53,4 +53,16 @@ BaySession::BaySession(const std::string& bayJson, const std::string& distributo
   session->history().EnsureHistoryFiles();
 }
 
+std::unique_ptr<EngineSession> OpenBay(const TempDir& dir, const std::string& bayJson) {
+  std::ofstream(dir.File("bay.json")) << bayJson;
+  CommandLine options;
+  options.simulate = dir.File("bay.json");
+  options.stateDir = dir.File("state");
+  std::string error;
+  std::unique_ptr<EngineSession> session = EngineSession::Open(options, {}, error);
+  EXPECT_TRUE(session) << error;
+  if (session) session->RunStartupProbe(nullptr);
+  return session;
+}
+
 }  // namespace dv::test

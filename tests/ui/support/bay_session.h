@@ -31,4 +31,8 @@ struct BaySession {
   std::unique_ptr<EngineSession> session;
 };
 
+// A run of the program on `bayJson` in `dir`, as far as the start-up probe. Opening it again on
+// the same directory is a restart: the settings and histories stay.
+std::unique_ptr<EngineSession> OpenBay(const TempDir& dir, const std::string& bayJson);
+
 }  // namespace dv::test
