@@ -8,6 +8,7 @@
 #include "monitor/disclaimer_dlg.h"
 #include "monitor/failure_warning_dlg.h"
 #include "monitor/guard_flag.h"
+#include "monitor/low_space_dlg.h"
 #include "ui/about_page.h"
 #include "ui/capacity_info_page.h"
 #include "ui/configure_page.h"
@@ -28,7 +29,10 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
             std::move(distributorPath)),
-      notificationPolicy_(session.settings(), loop_.settings, state, failureWarning_, clock) {
+      notificationPolicy_(session.settings(), loop_.settings, state, failureWarning_, clock),
+      capacitySheet_(*this),
+      capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,
+                     capacitySheet_) {
   blinkTimer_.setInterval(BLINK_PERIOD_MS);
   pollTimer_.setInterval(POLL_TICK_MS);
   // Precise: a coarse timer may fire up to 5 % late on every tick, which over a period of hours
@@ -103,9 +107,24 @@ void CMainFrame::FailureWarningRelay::Run(const std::string& text) {
   dialog.Run(text);
 }
 
-// The capacity warnings are not built yet.
 void CMainFrame::CheckCapacity(int index) {
-  (void)index;
+  capacityCheck_.CheckCapacity(index);
+}
+
+int CMainFrame::FreshLowSpaceWarning::Run(LowSpaceRequest& request) {
+  CLowSpaceDlg dialog;
+  return dialog.Run(request);
+}
+
+void CMainFrame::CapacitySheet::OpenInfoSheet(int32_t page) {
+  frame.OpenInfoSheet(page);
+}
+
+// The Configure page is not part of the drive information window yet: nothing in the window
+// shows a threshold to bring up to date.
+void CMainFrame::CapacitySheet::ShowConfigureThreshold(Threshold which, int32_t percent) {
+  (void)which;
+  (void)percent;
 }
 
 bool CMainFrame::AskQuitQuestion() {

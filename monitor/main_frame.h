@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "monitor/capacity_check.h"
 #include "monitor/engine_session.h"
 #include "monitor/failure_warning.h"
 #include "monitor/frame_actions.h"
@@ -91,9 +92,22 @@ class CMainFrame : public QObject, public FrameActions {
     void Run(const std::string& text) override;
     std::unique_ptr<FailureWarningDialog> replacement;
   };
+  struct FreshLowSpaceWarning : LowSpaceDialog {
+    int Run(LowSpaceRequest& request) override;
+  };
+  // What a capacity warning asks of the drive information window.
+  struct CapacitySheet : CapacitySheetActions {
+    explicit CapacitySheet(CMainFrame& frame) : frame(frame) {}
+    void OpenInfoSheet(int32_t page) override;
+    void ShowConfigureThreshold(Threshold which, int32_t percent) override;
+    CMainFrame& frame;
+  };
 
   FailureWarningRelay failureWarning_;
   NotificationPolicy notificationPolicy_;
+  FreshLowSpaceWarning lowSpaceWarning_;
+  CapacitySheet capacitySheet_;
+  CapacityCheck capacityCheck_;
 };
 
 }  // namespace dv
