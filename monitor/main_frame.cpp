@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "monitor/capacity_splash_dlg.h"
+#include "monitor/credits_dlg.h"
 #include "monitor/disclaimer_dlg.h"
 #include "monitor/failure_warning_dlg.h"
 #include "monitor/guard_flag.h"
@@ -32,7 +33,8 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
       notificationPolicy_(session.settings(), loop_.settings, state, failureWarning_, clock),
       capacitySheet_(*this),
       capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,
-                     capacitySheet_) {
+                     capacitySheet_),
+      creditsAccelerator_(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T, [this] { ShowCredits(); }) {
   blinkTimer_.setInterval(BLINK_PERIOD_MS);
   pollTimer_.setInterval(POLL_TICK_MS);
   // Precise: a coarse timer may fire up to 5 % late on every tick, which over a period of hours
@@ -127,6 +129,13 @@ void CMainFrame::CapacitySheet::ShowConfigureThreshold(Threshold which, int32_t 
   (void)percent;
 }
 
+void CMainFrame::ShowCredits() {
+  if (loop_.creditsOpen == 1) return;
+  GuardFlag open(loop_.creditsOpen);
+  CCreditsDlg credits;
+  credits.exec();
+}
+
 bool CMainFrame::AskQuitQuestion() {
   return MessageBox(nullptr, QString::fromLatin1(QUIT_QUESTION_TEXT),
                     QString::fromLatin1(QUIT_QUESTION_CAPTION), MB_OKCANCEL | MB_TASKMODAL) == IDOK;
@@ -199,12 +208,6 @@ void CMainFrame::OpenInfoSheet(int startPage) {
   configPage = nullptr;
   capacityPage = nullptr;
   aboutPage = nullptr;
-}
-
-// The Credits dialog comes with its own change; the guard and the call are in place for it.
-void CMainFrame::ShowCredits() {
-  if (loop_.creditsOpen) return;
-  GuardFlag open(loop_.creditsOpen);
 }
 
 void CMainFrame::ShowHelp(QWidget* over) {

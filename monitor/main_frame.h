@@ -13,6 +13,7 @@
 #include "monitor/engine_session.h"
 #include "monitor/failure_warning.h"
 #include "monitor/frame_actions.h"
+#include "monitor/key_accelerator.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/monitor_state.h"
 #include "monitor/notification_policy.h"
@@ -61,7 +62,8 @@ class CMainFrame : public QObject, public FrameActions {
   // Runs the drive information window on page `startPage` until it closes, and publishes it and
   // its pages meanwhile. While one is open no second one opens.
   void OpenInfoSheet(int startPage);
-  // The Credits dialog, at most one at a time.
+  // The Credits dialog, at most one at a time: from a right double-click on the icon or
+  // Ctrl+Alt+Shift+T in any window of the program.
   void ShowCredits();
   // The program's help on its own topic, in front of `over`, the modal window that asks for it.
   void ShowHelp(QWidget* over);
@@ -108,6 +110,7 @@ class CMainFrame : public QObject, public FrameActions {
   FreshLowSpaceWarning lowSpaceWarning_;
   CapacitySheet capacitySheet_;
   CapacityCheck capacityCheck_;
+  KeyAccelerator creditsAccelerator_;
 };
 
 }  // namespace dv
