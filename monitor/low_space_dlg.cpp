@@ -18,10 +18,9 @@ CLowSpaceDlg::CLowSpaceDlg(QWidget* parent) : QDialog(parent) {
   messageStatic->setWordWrap(true);
   messageStatic->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   messageStatic->setGeometry(MapDialogRect(*this, 7, 7, 216, 42));
-  webAddressStatic = new QLabel(this);
-  webAddressStatic->setTextFormat(Qt::PlainText);
-  webAddressStatic->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  webAddressStatic->setGeometry(MapDialogRect(*this, 23, 54, 182, 8));
+  link = new CStaticLink(this);
+  link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  link->setGeometry(MapDialogRect(*this, 23, 54, 182, 8));
   auto* before = new QLabel(QStringLiteral("Show this message again when drive reaches"), this);
   before->setGeometry(MapDialogRect(*this, 7, 71, 152, 8));
   warnAtEdit = new QLineEdit(this);
@@ -43,6 +42,8 @@ int CLowSpaceDlg::Run(LowSpaceRequest& request) {
   message = QString::fromStdString(request.message);
   webAddress = QString::fromStdString(request.webAddress);
   warnAtPercent = request.warnAtPercent;
+  link->LinkTo(this);
+  link->url = webAddress;
   UpdateData(false, [this](DataExchange& dx) { DoDataExchange(dx); });
   const int result = exec();
   if (result == LOW_SPACE_OK || result == LOW_SPACE_VIEW_CAPACITY)
@@ -54,7 +55,7 @@ void CLowSpaceDlg::DoDataExchange(DataExchange& dx) {
   dx.Text(messageStatic, message);
   dx.Text(warnAtEdit, warnAtPercent);
   dx.MinMaxInt(warnAtPercent, MIN_WARN_PERCENT, MAX_WARN_PERCENT);
-  dx.Text(webAddressStatic, webAddress);
+  dx.Text(link, webAddress);
 }
 
 bool CLowSpaceDlg::SaveFields() {

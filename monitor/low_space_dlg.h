@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "monitor/low_space_warning.h"
+#include "ui/static_link.h"
 
 namespace dv {
 
@@ -38,7 +39,7 @@ class CLowSpaceDlg : public QDialog, public LowSpaceDialog {
 
   QLabel* messageStatic = nullptr;
   QLineEdit* warnAtEdit = nullptr;
-  QLabel* webAddressStatic = nullptr;
+  CStaticLink* link = nullptr;  // the web address, opened in the browser by a click
   QPushButton* okButton = nullptr;
   QPushButton* viewCapacityButton = nullptr;
 

@@ -122,11 +122,12 @@ void CMainFrame::CapacitySheet::OpenInfoSheet(int32_t page) {
   frame.OpenInfoSheet(page);
 }
 
-// The Configure page is not part of the drive information window yet: nothing in the window
-// shows a threshold to bring up to date.
+// The page shows both thresholds as the monitor's settings hold them, which the warning has just
+// changed; it is there only while the window runs with it.
 void CMainFrame::CapacitySheet::ShowConfigureThreshold(Threshold which, int32_t percent) {
   (void)which;
   (void)percent;
+  if (configPage) configPage->RefreshThresholds();
 }
 
 void CMainFrame::ShowCredits() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "support/bay_session.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
+#include "ui/configure_page.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/ps_diskvigil.h"
 
@@ -61,7 +63,7 @@ TEST(LowSpaceDlg, TakesBackAThresholdFrom1To100AndRefusesAnythingElse) {
     int stillOpenAfterRefusal = 0;
     test::DialogAnswerer answerer([&](QDialog*) {
       shownMessage = dialog.messageStatic->text();
-      shownAddress = dialog.webAddressStatic->text();
+      shownAddress = dialog.link->text();
       shownThreshold = dialog.warnAtEdit->text();
       for (std::size_t i = 0; i < c.typed.size(); ++i) {
         if (i > 0 && dialog.isVisible()) ++stillOpenAfterRefusal;
@@ -87,6 +89,36 @@ TEST(LowSpaceDlg, TakesBackAThresholdFrom1To100AndRefusesAnythingElse) {
     EXPECT_EQ(shownThreshold, "80");
     EXPECT_EQ(dialog.windowTitle(), "Low Disk Space Warning");
   }
+}
+
+// The distributor's web address is a link: a click opens it in the browser, and the warning
+// stays open until it is answered.
+TEST(LowSpaceDlg, TheWebAddressIsALinkThatOpensTheDistributorsSite) {
+  std::vector<QString> opened;
+  const LinkDesktop previous = SetLinkDesktop({[&](const QUrl& address) {
+                                                 opened.push_back(address.toString());
+                                                 return true;
+                                               },
+                                               [] {}});
+  CLowSpaceDlg dialog;
+  LowSpaceRequest request{"message", "http://diskbarn.example/offers", 80};
+  bool openAfterClick = false;
+  test::DialogAnswerer answerer([&](QDialog*) {
+    const QPointF inside(dialog.link->width() / 2.0, dialog.link->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, dialog.link->mapToGlobal(inside),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, dialog.link->mapToGlobal(inside),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.link, &press);
+    QApplication::sendEvent(dialog.link, &release);
+    openAfterClick = dialog.isVisible();
+    dialog.okButton->click();
+  });
+  EXPECT_EQ(dialog.Run(request), LOW_SPACE_OK);
+  SetLinkDesktop(previous);
+  EXPECT_EQ(opened, std::vector<QString>{"http://diskbarn.example/offers"});
+  EXPECT_TRUE(openAfterClick);
+  EXPECT_EQ(dialog.link->visited, 1);
 }
 
 // One drive with one volume at 85 % used; a distributor who offers its discount.
@@ -172,6 +204,42 @@ TEST(FrameCapacityWarning, ViewCapacityInfoStoresTheThresholdAndOpensTheWindowOn
   EXPECT_EQ(session->settings().ReadValue(ConfigKey, "CapWarnDrivePercent", 16, ""), "82");
   EXPECT_EQ(state.sheetIsOpen, 0);
   EXPECT_EQ(state.lowSpaceDialogOpen, 0);
+}
+
+// A warning raised while the window is open (a poll meanwhile): the threshold accepted shows on
+// its Configure page at once, and no second window opens.
+TEST(FrameCapacityWarning, AThresholdAcceptedWhileTheWindowIsOpenShowsOnItsConfigurePage) {
+  test::TempDir dir;
+  auto session = test::OpenBay(dir, kBay);
+  MonitorState state;
+  CMainFrame frame(*session, state, std::string());
+  frame.loop().settings = LoadSettings(session->settings(), 80);
+  CPPConfig page(session->table(), frame.loop().settings, session->settings());
+  page.EnsureWindow();
+  for (const char* answer : {"ok", "view"}) {
+    SCOPED_TRACE(answer);
+    int sheets = 0;
+    test::DialogAnswerer answerer([&](QDialog* shown) {
+      auto* warning = qobject_cast<CLowSpaceDlg*>(shown);
+      if (!warning) {
+        ++sheets;
+        shown->done(0);
+        return;
+      }
+      warning->warnAtEdit->setText(answer[0] == 'o' ? "90" : "95");
+      (answer[0] == 'o' ? warning->okButton : warning->viewCapacityButton)->click();
+    });
+    frame.loop().settings.CapWarnDrivePercent = 80;
+    configPage = &page;
+    state.sheetIsOpen = 1;
+    frame.CheckCapacity(0);
+    state.sheetIsOpen = 0;
+    configPage = nullptr;
+    EXPECT_EQ(sheets, 0);
+    const QString expected = answer[0] == 'o' ? "90" : "95";
+    EXPECT_EQ(page.drivePercentText, expected);
+    EXPECT_EQ(page.drivePercentEdit->text(), expected);
+  }
 }
 
 }  // namespace
