@@ -29,7 +29,7 @@ struct LowSpaceRequest {
   std::string message;     // LowSpaceMessage
   std::string webAddress;  // the distributor's web address, shown as a link that opens it
   // In: the threshold in force. Out, when the dialog ends with OK or "View Capacity Info": the
-  // threshold the user accepted, already checked by ValidateWarnPercent.
+  // threshold the user accepted, already checked by the dialog (1 to 100).
   int32_t warnAtPercent = 0;
 };
 
@@ -41,13 +41,5 @@ class LowSpaceDialog {
   // keep arriving meanwhile and may call back into the monitor.
   virtual int Run(LowSpaceRequest& request) = 0;
 };
-
-// The check of a typed threshold: the number, or the message that refuses it (and keeps the
-// dialog open). Blanks and tabs around the number are allowed, nothing else.
-struct WarnPercentInput {
-  std::optional<int32_t> percent;
-  std::string error;  // "Please enter an integer." or "Please enter an integer between 1 and 100."
-};
-WarnPercentInput ValidateWarnPercent(std::string_view text);
 
 }  // namespace dv

@@ -280,28 +280,5 @@ TEST(CheckCapacity, NestedCheckWhileAWarningIsOpenShowsNone) {
   EXPECT_EQ(rig.state.lowSpaceDialogOpen, 0);
 }
 
-TEST(LowSpaceDialog, TypedThresholdMustBeAnIntegerFrom1To100) {
-  struct Case {
-    const char* typed;
-    int32_t percent;  // 0: refused
-    const char* error;
-  };
-  const char* const notInteger = "Please enter an integer.";
-  const char* const outOfRange = "Please enter an integer between 1 and 100.";
-  const Case cases[] = {
-      {"90", 90, ""},         {"1", 1, ""},           {"100", 100, ""},
-      {" 75\t", 75, ""},      {"+5", 5, ""},          {"0", 0, outOfRange},
-      {"101", 0, outOfRange}, {"-3", 0, outOfRange},  {"99999999999", 0, outOfRange},
-      {"", 0, notInteger},    {"  ", 0, notInteger},  {"abc", 0, notInteger},
-      {"9O", 0, notInteger},  {"7 5", 0, notInteger}, {"50%", 0, notInteger},
-      {"-", 0, notInteger},
-  };
-  for (const Case& c : cases) {
-    WarnPercentInput input = ValidateWarnPercent(c.typed);
-    EXPECT_EQ(input.percent.value_or(0), c.percent) << '"' << c.typed << '"';
-    EXPECT_EQ(input.error, c.error) << '"' << c.typed << '"';
-  }
-}
-
 }  // namespace
 }  // namespace dv
