@@ -17,8 +17,9 @@ class AnswerSequence {
  public:
   AnswerSequence() = default;
   explicit AnswerSequence(std::vector<T> answers) : answers_(std::move(answers)) {}
-  const T& Next() {
-    const T& answer = answers_[next_ < answers_.size() ? next_ : answers_.size() - 1];
+  // By value: std::vector<bool> hands out proxies, not references.
+  T Next() {
+    T answer = answers_[next_ < answers_.size() ? next_ : answers_.size() - 1];
     ++next_;
     return answer;
   }

@@ -202,7 +202,7 @@ bool SimPlatform::Answer(const ChannelTarget& target, uint32_t code, std::span<c
       return code == SMART_SEND_DRIVE_COMMAND && PutAnswer(out, {});
     case SMART_RETURN_STATUS: {
       if (code != SMART_SEND_DRIVE_COMMAND) return false;
-      const StatusAnswer& answer = smart.status.Next();
+      const StatusAnswer answer = smart.status.Next();
       if (answer.fails) return false;
       IDEREGS returned = regs;
       returned.bCylLowReg = answer.cylLow;
