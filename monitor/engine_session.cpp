@@ -1,5 +1,6 @@
 #include "monitor/engine_session.h"
 
+#include "platform/linux/ata_helper_path.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/state_dir.h"
@@ -23,9 +24,11 @@ std::unique_ptr<platform::DevicePlatform> OpenSimulatedBay(const std::string& fi
   return bay;
 }
 
+// A user without the privilege to reach the drives is served through the privileged helper.
 std::unique_ptr<platform::DevicePlatform> OpenRealDrives(const std::vector<std::string>& drives) {
-  return std::make_unique<linuxdev::LinuxPlatform>(drives.empty() ? linuxdev::DefaultDriveList()
-                                                                  : drives);
+  return std::make_unique<linuxdev::LinuxPlatform>(
+      drives.empty() ? linuxdev::DefaultDriveList() : drives, linuxdev::SystemPaths{},
+      linuxdev::DefaultAtaHelper());
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "engine/startup_messages.h"
+#include "support/loop_device.h"
 #include "support/run_process.h"
 #include "support/sim_fixture.h"
+#include "support/unprivileged.h"
 
 namespace dv {
 namespace {
@@ -39,6 +45,29 @@ TEST(ProbeOnRealDrives, SaysWhyNoDriveCanBeMonitored) {
     EXPECT_EQ(doc["nothingToMonitor"], 1);
     EXPECT_EQ(doc["message"], c.message);
   }
+}
+
+TEST(ProbeOnRealDrives, AUserWithoutAWorkingHelperIsToldWhyNoDriveCanBeReached) {
+  test::TempDir dir;
+  test::LoopDevice loop(dir);
+  if (loop.path().empty()) GTEST_SKIP() << loop.problem();
+  ::chown(dir.path().c_str(), test::NOBODY, test::NOBODY);
+  // The probe finds the helper built beside it, which has no capabilities.
+  test::ProcessResult run =
+      test::RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        DV_PROBE_PATH, "--drives", loop.path(), "--state-dir", dir.path()});
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_NE(run.err.find(MESSAGE_NO_DRIVE_HANDLE), std::string::npos) << run.err;
+  std::string helper = std::filesystem::path(DV_PROBE_PATH).parent_path() / "diskvigil-ata";
+  EXPECT_NE(run.err.find("diskvigil-probe: " + loop.path() +
+                         ": permission refused and no working helper: " + helper +
+                         " cannot stand in: it lacks CAP_SYS_RAWIO"),
+            std::string::npos)
+      << run.err;
+  nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << run.out;
+  // The message is the start-up message alone; the reason is not part of it.
+  EXPECT_EQ(doc["message"], MESSAGE_NO_DRIVE_HANDLE);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ const char* Summary(FaultKind kind) {
       return "no such device";
     case FaultKind::PermissionRefused:
       return "permission refused";
+    case FaultKind::PermissionRefusedNoHelper:
+      return "permission refused and no working helper";
     case FaultKind::NotAta:
       return "not an ATA device";
     case FaultKind::Timeout:

@@ -10,12 +10,15 @@ namespace dv::linuxdev {
 enum class FaultKind {
   NoSuchDevice,       // nothing at that path, or no disk beneath a volume
   PermissionRefused,  // opening the device, or ATA pass-through (CAP_SYS_RAWIO), was refused
-  NotAta,             // the device does not take ATA pass-through requests
-  Timeout,            // the drive did not answer in time
-  DeviceAborted,      // the drive answered with an error
-  NoRegisters,        // the answer lacked the output registers that were asked for
-  BadRequest,         // the request is not one this channel passes to a drive
-  IoError,            // anything else the transport reported
+  // Refused to this process, and the privileged helper that stands in for it is missing, lacks
+  // its own privilege or does not work.
+  PermissionRefusedNoHelper,
+  NotAta,         // the device does not take ATA pass-through requests
+  Timeout,        // the drive did not answer in time
+  DeviceAborted,  // the drive answered with an error
+  NoRegisters,    // the answer lacked the output registers that were asked for
+  BadRequest,     // the request is not one this channel passes to a drive
+  IoError,        // anything else the transport reported
 };
 
 struct DeviceFault {

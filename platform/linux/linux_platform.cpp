@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/linux/ata_channel.h"
 #include "platform/linux/free_space.h"
 #include "platform/linux/mountinfo.h"
-#include "platform/linux/sg_ata_channel.h"
 #include "platform/linux/volume_channel.h"
 #include "platform/linux/volume_list.h"
 
@@ -13,8 +13,12 @@ namespace dv::linuxdev {
 
 using platform::ChannelTarget;
 
-LinuxPlatform::LinuxPlatform(std::vector<std::string> drives, SystemPaths paths)
-    : drives_(std::move(drives)), paths_(std::move(paths)), sysfs_(paths_.sysfs) {}
+LinuxPlatform::LinuxPlatform(std::vector<std::string> drives, SystemPaths paths,
+                             std::optional<AtaHelper> helper)
+    : drives_(std::move(drives)),
+      paths_(std::move(paths)),
+      sysfs_(paths_.sysfs),
+      helper_(std::move(helper)) {}
 
 std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const ChannelTarget& target) {
   switch (target.kind) {
@@ -26,7 +30,8 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const Channe
                        -1);  // the user listed fewer drives: nothing to tell
         return nullptr;
       }
-      return SgAtaChannel::Open(drives_[target.index], target.index, faults_);
+      return AtaChannel::Open(drives_[target.index], target.index, faults_,
+                              helper_ ? &*helper_ : nullptr);
     case ChannelTarget::Kind::Volume:
       return OpenVolume(target.root);
     case ChannelTarget::Kind::SmartDriver:
@@ -54,7 +59,8 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenVolume(const std::st
       return nullptr;
     }
     return std::make_unique<VolumeChannel>(
-        root, std::move(disks), [this](int position) { return PositionDevice(position); }, faults_);
+        root, std::move(disks), [this](int position) { return PositionDevice(position); }, faults_,
+        helper_ ? &*helper_ : nullptr);
   }
   faults_.Record({FaultKind::NoSuchDevice, root, "no block device is mounted there"}, -1);
   return nullptr;

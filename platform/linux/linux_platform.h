@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/device_platform.h"
+#include "platform/linux/ata_helper.h"
 #include "platform/linux/block_sysfs.h"
 #include "platform/linux/device_fault.h"
 #include "platform/linux/drive_list.h"
@@ -21,8 +22,10 @@ struct SystemPaths {
 
 class LinuxPlatform : public platform::DevicePlatform {
  public:
+  // `helper`: the privileged helper that serves requests this process may not send itself; none
+  // leaves such requests refused.
   explicit LinuxPlatform(std::vector<std::string> drives = DefaultDriveList(),
-                         SystemPaths paths = {});
+                         SystemPaths paths = {}, std::optional<AtaHelper> helper = std::nullopt);
 
   // The NT family: one channel per physical drive.
   int PlatformId() const override { return 2; }
@@ -45,6 +48,7 @@ class LinuxPlatform : public platform::DevicePlatform {
   std::vector<std::string> drives_;
   SystemPaths paths_;
   BlockSysfs sysfs_;
+  std::optional<AtaHelper> helper_;
   FaultLog faults_;
 };
 

@@ -4,56 +4,33 @@
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/linux/ata_pass_through.h"
+#include "platform/smart_ioctl.h"
 
 namespace dv::linuxdev {
-namespace {
 
-constexpr uint32_t CAP_ATA_ID_CMD = 1, CAP_ATAPI_ID_CMD = 2, CAP_SMART_CMD = 4;
-
-// The version request is answered by the driver, not the drive: this channel takes identify and
-// S.M.A.R.T. commands, and reports an ATA device at the position it was opened for.
-bool AnswerVersion(int position, std::span<uint8_t> out) {
-  if (out.size() < sizeof(GETVERSIONOUTPARAMS)) return false;
-  GETVERSIONOUTPARAMS version{};
-  version.bVersion = 1;
-  version.bRevision = 1;
-  if (position >= 0 && position < 4) version.bIDEDeviceMap = static_cast<uint8_t>(1u << position);
-  version.fCapabilities = CAP_ATA_ID_CMD | CAP_ATAPI_ID_CMD | CAP_SMART_CMD;
-  std::memcpy(out.data(), &version, sizeof version);
-  return true;
-}
-
-}  // namespace
-
-std::unique_ptr<SgAtaChannel> SgAtaChannel::Open(const std::string& path, int position,
-                                                 FaultLog& faults) {
+std::variant<SgAtaChannel, DeviceFault> SgAtaChannel::Open(const std::string& path) {
   // Non-blocking, so that a drive without a medium does not hold the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    faults.Record(FaultFromOpenError(path, errno), position);
-    return nullptr;
-  }
-  return std::unique_ptr<SgAtaChannel>(new SgAtaChannel(platform::UniqueFd(fd), path, position, faults));
+  if (fd < 0) return FaultFromOpenError(path, errno);
+  return SgAtaChannel(platform::UniqueFd(fd), path);
 }
 
-SgAtaChannel::SgAtaChannel(platform::UniqueFd fd, std::string path, int position, FaultLog& faults)
-    : fd_(std::move(fd)), path_(std::move(path)), position_(position), faults_(faults) {}
+SgAtaChannel::SgAtaChannel(platform::UniqueFd fd, std::string path)
+    : fd_(std::move(fd)), path_(std::move(path)) {}
 
-bool SgAtaChannel::Fail(DeviceFault fault) {
-  fault.device = path_;
-  faults_.Record(std::move(fault), position_);
-  return false;
-}
-
-bool SgAtaChannel::Control(uint32_t controlCode, std::span<const uint8_t> in,
-                           std::span<uint8_t> out) {
-  if (controlCode == SMART_GET_VERSION) return AnswerVersion(position_, out);
+std::optional<DeviceFault> SgAtaChannel::Send(uint32_t controlCode, std::span<const uint8_t> in,
+                                              std::span<uint8_t> out) {
+  auto withDevice = [this](DeviceFault fault) {
+    fault.device = path_;
+    return fault;
+  };
   auto planned = PlanPassThrough(controlCode, in, out.size());
-  if (auto* fault = std::get_if<DeviceFault>(&planned)) return Fail(std::move(*fault));
+  if (auto* fault = std::get_if<DeviceFault>(&planned)) return withDevice(std::move(*fault));
   const PassThroughPlan& plan = std::get<PassThroughPlan>(planned);
 
   std::array<uint8_t, SECTOR_SIZE> sector{};
@@ -73,7 +50,7 @@ bool SgAtaChannel::Control(uint32_t controlCode, std::span<const uint8_t> in,
   } else {
     io.dxfer_direction = SG_DXFER_NONE;
   }
-  if (::ioctl(fd_.get(), SG_IO, &io) != 0) return Fail(FaultFromRequestError(path_, errno));
+  if (::ioctl(fd_.get(), SG_IO, &io) != 0) return FaultFromRequestError(path_, errno);
 
   ScsiOutcome outcome;
   outcome.status = io.status;
@@ -83,9 +60,9 @@ bool SgAtaChannel::Control(uint32_t controlCode, std::span<const uint8_t> in,
   outcome.sense =
       std::span<const uint8_t>(sense.data(), std::min<std::size_t>(io.sb_len_wr, sense.size()));
   auto judged = JudgeOutcome(plan, outcome);
-  if (auto* fault = std::get_if<DeviceFault>(&judged)) return Fail(std::move(*fault));
+  if (auto* fault = std::get_if<DeviceFault>(&judged)) return withDevice(std::move(*fault));
   WriteAnswer(plan, sector, std::get<std::optional<AtaRegisters>>(judged), out);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace dv::linuxdev

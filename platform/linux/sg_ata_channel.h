@@ -1,12 +1,14 @@
-// A channel to one drive through the kernel's SCSI generic interface: every request becomes one
-// SG_IO ATA PASS-THROUGH (16) command with a bounded timeout. Failures are recorded, with their
-// reason, in the platform's fault log.
+// One drive reached through the kernel's SCSI generic interface: every request becomes one SG_IO
+// ATA PASS-THROUGH (16) command with a bounded timeout. The same code serves the monitor, when it
+// may reach the drive itself, and the privileged helper that stands in for it when it may not.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <variant>
 
-#include "platform/device_platform.h"
 #include "platform/linux/device_fault.h"
 #include "platform/unique_fd.h"
 
@@ -16,24 +18,26 @@ namespace dv::linuxdev {
 // not stall the start-up for long.
 inline constexpr unsigned ATA_COMMAND_TIMEOUT_MS = 10000;
 
-class SgAtaChannel : public platform::DeviceChannel {
+class SgAtaChannel {
  public:
-  // Opens the device node (read-only: pass-through needs CAP_SYS_RAWIO, not write access).
-  // `position` is the drive position it stands for, or -1 for the disk beneath a volume. Null,
-  // with the reason recorded, when the node cannot be opened. `faults` must outlive the channel.
-  static std::unique_ptr<SgAtaChannel> Open(const std::string& path, int position,
-                                            FaultLog& faults);
+  // Opens the device node (read-only: pass-through needs CAP_SYS_RAWIO, not write access), or
+  // says why it cannot be opened.
+  static std::variant<SgAtaChannel, DeviceFault> Open(const std::string& path);
 
-  bool Control(uint32_t controlCode, std::span<const uint8_t> in, std::span<uint8_t> out) override;
+  // Takes over a node that is already open; `path` names it in faults.
+  SgAtaChannel(platform::UniqueFd fd, std::string path);
+
+  // Sends one drive request (the 32-byte request header under its control code) and writes the
+  // answer into `out`, laid out as the engine reads it. Nothing on success, else why it failed;
+  // `out` is then unspecified.
+  std::optional<DeviceFault> Send(uint32_t controlCode, std::span<const uint8_t> in,
+                                  std::span<uint8_t> out);
+
+  const std::string& path() const { return path_; }
 
  private:
-  SgAtaChannel(platform::UniqueFd fd, std::string path, int position, FaultLog& faults);
-  bool Fail(DeviceFault fault);
-
   platform::UniqueFd fd_;
   std::string path_;
-  int position_;
-  FaultLog& faults_;
 };
 
 }  // namespace dv::linuxdev

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device_platform.h"
+#include "platform/linux/ata_helper.h"
 #include "platform/linux/block_sysfs.h"
 #include "platform/linux/device_fault.h"
 
@@ -23,9 +24,10 @@ class VolumeChannel : public platform::DeviceChannel {
   // The device number of the drive list's device at a position, if it is a block device.
   using PositionDevice = std::function<std::optional<DeviceNumber>(int position)>;
 
-  // `disks` must not be empty; `faults` must outlive the channel.
+  // `disks` must not be empty; `faults` and `helper` (the privileged helper, or null) must
+  // outlive the channel.
   VolumeChannel(std::string root, std::vector<Disk> disks, PositionDevice positionDevice,
-                FaultLog& faults);
+                FaultLog& faults, const AtaHelper* helper = nullptr);
 
   // The disk that a request for this drive position goes to.
   const Disk& DiskFor(int position) const;
@@ -37,6 +39,7 @@ class VolumeChannel : public platform::DeviceChannel {
   std::vector<Disk> disks_;
   PositionDevice positionDevice_;
   FaultLog& faults_;
+  const AtaHelper* helper_;
 };
 
 }  // namespace dv::linuxdev

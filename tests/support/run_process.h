@@ -12,6 +12,7 @@ struct ProcessResult {
   std::string err;
 };
 
-ProcessResult RunProcess(const std::vector<std::string>& argv);
+// `input` is what the program finds on its standard input (nothing: an immediate end of file).
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {});
 
 }  // namespace dv::test

@@ -1,0 +1,107 @@
+#include "platform/linux/helper/block_device_node.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/linux/helper/process_capabilities.h"
+
+namespace dv::linuxdev {
+
+using platform::UniqueFd;
+
+namespace {
+
+constexpr char kDev[] = "/dev/";
+
+NodeRefusal Refuse(std::string reason) {
+  return {HelperExit::DeviceRefused, std::move(reason)};
+}
+
+}  // namespace
+
+BlockDeviceNode::BlockDeviceNode(UniqueFd node, struct stat status)
+    : node_(std::move(node)), status_(status) {}
+
+std::variant<BlockDeviceNode, NodeRefusal> BlockDeviceNode::Locate(const std::string& path) {
+  if (path.empty() || path.front() != '/' || path.size() >= PATH_MAX)
+    return Refuse("a device is named by its absolute path");
+  // Resolved with the caller's rights alone (no capability is in effect yet), so that the
+  // answer tells nothing about places the caller cannot look into; and for the same reason one
+  // reason covers every path that does not resolve, or resolves outside /dev.
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  std::string real = resolved ? resolved.get() : "";
+  if (real.size() <= std::strlen(kDev) || real.compare(0, std::strlen(kDev), kDev) != 0)
+    return Refuse("not a device node under /dev");
+
+  UniqueFd dev(::open(kDev, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dev)
+    return NodeRefusal{HelperExit::IoError,
+                       std::string("/dev cannot be opened: ") + std::strerror(errno)};
+  // Looked up again beneath /dev, following no link at all: whatever was swapped in since the
+  // path was resolved, only a node that lies under /dev itself can be reached.
+  open_how how{};
+  how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  std::string relative = real.substr(std::strlen(kDev));
+  UniqueFd node(
+      static_cast<int>(::syscall(SYS_openat2, dev.get(), relative.c_str(), &how, sizeof how)));
+  if (!node) {
+    if (errno == ENOENT || errno == ENOTDIR) return NodeRefusal{HelperExit::NoSuchDevice, ""};
+    if (errno == ENOSYS)
+      return NodeRefusal{HelperExit::IoError, "the kernel is too old (no openat2, Linux 5.6)"};
+    return Refuse("not a device node under /dev (it changed while it was checked)");
+  }
+  struct stat status {};
+  if (::fstat(node.get(), &status) != 0)
+    return NodeRefusal{HelperExit::IoError, std::string("fstat: ") + std::strerror(errno)};
+  if (!S_ISBLK(status.st_mode)) return Refuse("not a block device");
+  return BlockDeviceNode(std::move(node), status);
+}
+
+std::variant<UniqueFd, NodeRefusal> BlockDeviceNode::Open() const {
+  // Opening through the O_PATH descriptor reaches the very inode that was checked: no name is
+  // looked up again.
+  std::string self = "/proc/self/fd/" + std::to_string(node_.get());
+  UniqueFd fd;
+  int error = 0;
+  {
+    RaisedCapability readAny(CAP_DAC_READ_SEARCH);
+    fd = UniqueFd(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    error = errno;
+  }
+  if (!fd) {
+    switch (error) {
+      case EACCES:
+      case EPERM:
+        return NodeRefusal{HelperExit::PermissionRefused,
+                           "it may not open the device (it lacks CAP_DAC_READ_SEARCH)"};
+      case ENXIO:
+      case ENODEV:
+        return NodeRefusal{HelperExit::NoSuchDevice, ""};
+      case ENOMEDIUM:
+        return NodeRefusal{HelperExit::NotAta, "no medium"};
+      case ENOENT:
+        return NodeRefusal{HelperExit::IoError, "/proc is not mounted"};
+      default:
+        return NodeRefusal{HelperExit::IoError, std::strerror(error)};
+    }
+  }
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISBLK(opened.st_mode) ||
+      opened.st_dev != status_.st_dev || opened.st_ino != status_.st_ino ||
+      opened.st_rdev != status_.st_rdev)
+    return Refuse("the device changed while it was opened");
+  return fd;
+}
+
+}  // namespace dv::linuxdev

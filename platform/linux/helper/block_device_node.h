@@ -1,0 +1,38 @@
+// The device node a caller names to the helper, found and opened so that only a block device
+// node under /dev can be reached, whatever links or races the caller arranges: the path is
+// resolved with the caller's own rights, then looked up beneath /dev without following any link,
+// checked to be a block device, and only then opened, through the very node that was checked.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <variant>
+
+#include "platform/linux/ata_helper_protocol.h"
+#include "platform/unique_fd.h"
+
+namespace dv::linuxdev {
+
+// Why a node is not opened: the helper's exit code and a reason for the caller.
+struct NodeRefusal {
+  HelperExit exit;
+  std::string reason;
+};
+
+class BlockDeviceNode {
+ public:
+  // Finds the node without opening it for reading and without any privilege.
+  static std::variant<BlockDeviceNode, NodeRefusal> Locate(const std::string& path);
+
+  // Opens the located node read-only (non-blocking), with CAP_DAC_READ_SEARCH in effect for the
+  // open alone when it is permitted.
+  std::variant<platform::UniqueFd, NodeRefusal> Open() const;
+
+ private:
+  BlockDeviceNode(platform::UniqueFd node, struct stat status);
+  platform::UniqueFd node_;  // an O_PATH descriptor: names the node, grants no access
+  struct stat status_;
+};
+
+}  // namespace dv::linuxdev

@@ -1,0 +1,62 @@
+#include "support/unprivileged.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/run_process.h"
+
+namespace dv::test {
+
+std::string RunAsNobody(const std::function<std::string()>& work) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "child: no pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(2);
+    std::string answer = work();
+    ssize_t written = ::write(channel[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+  }
+  ::close(channel[1]);
+  if (child < 0) {
+    ::close(channel[0]);
+    return "child: fork failed";
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "child: ended with status " + std::to_string(status);
+  return answer;
+}
+
+std::optional<std::string> PrivilegedHelperCopy(const TempDir& dir, std::string& problem) {
+  if (::geteuid() != 0) {
+    problem = "setting a file capability needs root";
+    return std::nullopt;
+  }
+  std::string copy = dir.File("diskvigil-ata");
+  std::error_code error;
+  std::filesystem::copy_file(DV_ATA_HELPER_PATH, copy, error);
+  if (error || ::chmod(copy.c_str(), 0755) != 0 || ::chmod(dir.path().c_str(), 0755) != 0) {
+    problem = "cannot copy the helper: " + error.message();
+    return std::nullopt;
+  }
+  ProcessResult set = RunProcess({"/sbin/setcap", "cap_sys_rawio,cap_dac_read_search=p", copy});
+  if (set.exitCode != 0) {
+    problem = "setcap failed (a filesystem without extended attributes?): " + set.err;
+    return std::nullopt;
+  }
+  return copy;
+}
+
+}  // namespace dv::test
