@@ -9,6 +9,7 @@
 
 #include "engine/probe_report.h"
 #include "monitor/command_line.h"
+#include "monitor/device_trouble.h"
 #include "monitor/engine_session.h"
 
 namespace {
@@ -62,10 +63,8 @@ int main(int argc, char** argv) {
   }
   session->RunStartupProbe([](const std::string& message) { std::cerr << message << "\n"; });
   dv::CDriveTable& table = session->table();
-  if (table.nothingToMonitor) {
-    std::string trouble = session->DeviceTrouble();
-    if (!trouble.empty()) std::cerr << "diskvigil-probe: " << trouble << "\n";
-  }
+  if (table.nothingToMonitor)
+    dv::ReportDeviceTrouble("diskvigil-probe", session->DeviceTrouble(), std::cerr);
 
   std::array<dv::ProbeDriveExtras, dv::DRIVE_COUNT> extras;
   bool anyFailed = false;

@@ -1,0 +1,16 @@
+// Tells the user why no drive could be reached (no such device, permission refused and no
+// working helper, …): on stderr, and in the system log, where it is found when the program was
+// started by a desktop session whose output nobody reads. The start-up message itself stays as
+// it is.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace dv {
+
+// Writes "<program>: <trouble>" to `err` and logs `trouble` as a warning under `program`, which
+// must be a literal (the system log keeps the pointer). Nothing when `trouble` is empty.
+void ReportDeviceTrouble(const char* program, const std::string& trouble, std::ostream& err);
+
+}  // namespace dv
