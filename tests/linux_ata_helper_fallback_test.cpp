@@ -111,6 +111,34 @@ TEST(AtaHelperClient, TellsWhatAHelperThatDoesNotServeDid) {
   EXPECT_EQ(AtaHelper(script("opens", "exit 0")).Open("/dev/sdx"), std::nullopt);
 }
 
+TEST(AtaHelperClient, ChecksADeviceOnceUntilARequestFindsItGone) {
+  test::TempDir dir;
+  std::string runs = dir.File("runs");
+  // Opens anything; every request finds the device gone.
+  std::string helper = Script(
+      dir, "helper",
+      "echo \"$@\" >> " + runs + "; case \"$1\" in --open) exit 0 ;; *) echo; exit 10 ;; esac");
+  AtaHelper served(helper);
+  auto runCount = [&] {
+    std::ifstream lines(runs);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) ++count;
+    return count;
+  };
+  EXPECT_EQ(served.Open("/dev/sdx"), std::nullopt);
+  EXPECT_EQ(served.Open("/dev/sdx"), std::nullopt);
+  EXPECT_EQ(runCount(), 1) << "the second open asked the helper again";
+  EXPECT_EQ(served.Open("/dev/sdy"), std::nullopt);
+  EXPECT_EQ(runCount(), 2) << "another device is checked on its own";
+  Identify identify;
+  std::optional<DeviceFault> gone =
+      served.Send("/dev/sdx", SMART_RCV_DRIVE_DATA, identify.in(), identify.out());
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->Text(), "/dev/sdx: no such device");
+  EXPECT_EQ(served.Open("/dev/sdx"), std::nullopt);
+  EXPECT_EQ(runCount(), 4) << "a device found gone was not checked again";
+}
+
 TEST(AtaHelperClient, RunsTheHelperThroughItsLauncher) {
   test::TempDir dir;
   std::string mark = dir.File("launched");

@@ -184,9 +184,12 @@ DeviceFault AtaHelper::FaultOf(const Outcome& outcome, const std::string& device
 }
 
 std::optional<DeviceFault> AtaHelper::Open(const std::string& device) const {
+  if (opened_.count(device)) return std::nullopt;
   Outcome outcome = Run({ATA_HELPER_OPEN_OPTION, device}, {});
-  if (outcome.spawnError == 0 && outcome.exitCode == 0 && !outcome.overflow) return std::nullopt;
-  return FaultOf(outcome, device);
+  if (outcome.spawnError != 0 || outcome.exitCode != 0 || outcome.overflow)
+    return FaultOf(outcome, device);
+  opened_.insert(device);
+  return std::nullopt;
 }
 
 std::optional<DeviceFault> AtaHelper::Send(const std::string& device, uint32_t controlCode,
@@ -201,13 +204,21 @@ std::optional<DeviceFault> AtaHelper::Send(const std::string& device, uint32_t c
   std::size_t answerLength = std::get<PassThroughPlan>(planned).answerLength;
   auto request = EncodeHelperRequest(controlCode, in.first(SENDCMDIN_HEADER_SIZE));
   Outcome outcome = Run({device}, request);
+  std::optional<DeviceFault> fault;
   if (outcome.spawnError != 0 || outcome.exitCode != 0 || outcome.overflow)
-    return FaultOf(outcome, device);
-  if (outcome.out.size() != answerLength)
-    return DeviceFault{FaultKind::PermissionRefusedNoHelper, device,
-                       program_ + " answered " + std::to_string(outcome.out.size()) +
-                           " bytes instead of " + std::to_string(answerLength) + "; " +
-                           kInstallHint};
+    fault = FaultOf(outcome, device);
+  else if (outcome.out.size() != answerLength)
+    fault =
+        DeviceFault{FaultKind::PermissionRefusedNoHelper, device,
+                    program_ + " answered " + std::to_string(outcome.out.size()) +
+                        " bytes instead of " + std::to_string(answerLength) + "; " + kInstallHint};
+  if (fault) {
+    // Gone, or no longer served: the next open asks the helper again.
+    if (fault->kind == FaultKind::NoSuchDevice || fault->kind == FaultKind::PermissionRefused ||
+        fault->kind == FaultKind::PermissionRefusedNoHelper)
+      opened_.erase(device);
+    return fault;
+  }
   std::memcpy(out.data(), outcome.out.data(), answerLength);
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class AtaHelper {
   explicit AtaHelper(std::string program, std::string launcher = {});
 
   // Whether the helper can open `device` as a request would: nothing when it can, else why not.
+  // Once it could, that holds until a request through it finds the device gone or the helper
+  // unable: a request then costs one run of the helper, not two (and one open of the device).
   std::optional<DeviceFault> Open(const std::string& device) const;
 
   // One request through the helper; the same contract as SgAtaChannel::Send.
@@ -37,6 +40,7 @@ class AtaHelper {
 
   std::string program_;
   std::string launcher_;
+  mutable std::set<std::string> opened_;  // devices the helper opened; one thread uses them
 };
 
 }  // namespace dv::linuxdev
