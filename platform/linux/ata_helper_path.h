@@ -1,5 +1,6 @@
-// Where the monitor finds diskvigil-ata: beside its own executable (a build tree, an unpacked
-// bundle), else where the install step put it.
+// Where the monitor finds diskvigil-ata: beside its own executable (the build tree), else where
+// the install step puts it, LIBEXECDIR/diskvigil, found from the executable's own directory in
+// BINDIR so that an installation under any prefix finds its own helper.
 #pragma once
 
 #include <string>
@@ -7,9 +8,6 @@
 #include "platform/linux/ata_helper.h"
 
 namespace dv::linuxdev {
-
-// The installed path, fixed when the program is built (LIBEXECDIR/diskvigil/diskvigil-ata).
-std::string InstalledAtaHelperProgram();
 
 // The helper beside the running executable when there is one, else the installed path (which
 // may be missing; using it then says so).
