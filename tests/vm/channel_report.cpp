@@ -1,7 +1,8 @@
 // dv-channel-report: runs inside the test machine. Sends every device request the engine uses
 // through the Linux backend to each drive of a drive list, and IDENTIFY through each volume, and
 // prints what came back (raw sectors as hex, verdicts, the reasons of failures) as JSON, for a
-// host-side comparison with smartctl.
+// host-side comparison with smartctl. With --helper, requests this process may not send go
+// through the privileged helper.
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,10 +11,12 @@
 #include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "engine/drive_table.h"
 #include "monitor/command_line.h"
+#include "platform/linux/ata_helper.h"
 #include "platform/linux/drive_list.h"
 #include "platform/linux/linux_platform.h"
 
@@ -95,7 +98,7 @@ json ReportDrive(CDriveTable& table, LinuxPlatform& platform, int position) {
 
 int Usage(const char* message) {
   std::cerr << "dv-channel-report: " << message << "\n"
-            << "usage: dv-channel-report [--drives DEV,...] [--drop-rawio]\n";
+            << "usage: dv-channel-report [--drives DEV,...] [--drop-rawio] [--helper PATH]\n";
   return 2;
 }
 
@@ -103,12 +106,15 @@ int Usage(const char* message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> drives = dv::linuxdev::DefaultDriveList();
+  std::optional<dv::linuxdev::AtaHelper> helper;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--drives" && i + 1 < argc) {
       dv::CommandLineParse parsed = dv::ParseCommandLine({option, argv[++i]}, {});
       if (!parsed.options) return Usage(parsed.error.c_str());
       drives = parsed.options->drives;
+    } else if (option == "--helper" && i + 1 < argc) {
+      helper.emplace(argv[++i]);
     } else if (option == "--drop-rawio") {
       if (!DropRawIo()) return Usage("cannot drop CAP_SYS_RAWIO");
     } else {
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  LinuxPlatform platform(drives);
+  LinuxPlatform platform(drives, {}, helper);
   CDriveTable table(platform);
   table.osVersion.dwPlatformId = static_cast<uint32_t>(platform.PlatformId());
   json report = {{"drives", json::array()}, {"volumes", json::array()}};

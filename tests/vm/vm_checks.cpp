@@ -1,6 +1,7 @@
 // Host-side checks of what the test machine reported (run by run-vm after the guest powered
 // off): the Linux channel against smartctl on emulated AHCI and IDE disks, IDENTIFY through a
-// mounted volume, the reasons given for devices that cannot answer, and diskvigil-probe.
+// mounted volume, the reasons given for devices that cannot answer, diskvigil-probe, and an
+// unprivileged user served through the privileged helper exactly as root is.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,9 +77,9 @@ const Section& Get(const std::string& name) {
 
 // The JSON a section printed; the program must have ended cleanly (a sanitizer's finding ends it
 // with another code even after the output is complete).
-json Json(const std::string& name) {
+json Json(const std::string& name, int rc = 0) {
   const Section& section = Get(name);
-  EXPECT_EQ(section.rc, 0) << name << " failed:\n" << section.err;
+  EXPECT_EQ(section.rc, rc) << name << " failed:\n" << section.err;
   json parsed = json::parse(section.out, nullptr, false);
   if (parsed.is_discarded())
     ADD_FAILURE() << name << " did not print JSON:\n" << section.out << section.err;
@@ -219,6 +220,15 @@ TEST(VmGuest, IdentifyThroughAMountedVolumeReachesItsDisk) {
   EXPECT_LE(found["freeBytes"].get<uint64_t>(), found["totalBytes"].get<uint64_t>());
 }
 
+TEST(VmGuest, TheHelperAnswersEveryRequestAsTheDrivesAnswerRoot) {
+  ASSERT_EQ(Get("setcap").rc, 0) << Get("setcap").err;
+  json report = Json("report");
+  // A user who may not open the disks: every sector, verdict, volume and reason as for root.
+  EXPECT_EQ(Json("report-nobody-helper"), report);
+  // Root without CAP_SYS_RAWIO opens the disk, and the helper sends what the kernel refused.
+  EXPECT_EQ(Json("report-norawio-helper")["drives"][0], ReportDrive(report, "/dev/sda"));
+}
+
 TEST(VmGuest, DevicesThatCannotAnswerSayWhy) {
   json scsi = ReportDrive(Json("report"), "/dev/sdc");
   EXPECT_EQ(scsi["opened"], true);
@@ -292,12 +302,34 @@ TEST_F(VmProbe, ReportsTheEmulatedDisksAsSmartctlDoes) {
   EXPECT_TRUE(probe["drives"][0]["volumes"].empty());
 }
 
-TEST_F(VmProbe, AUserWhoCannotOpenTheDrivesIsToldWhy) {
+TEST_F(VmProbe, AUserWithoutAWorkingHelperIsToldWhyOnStderrAndInTheSystemLog) {
   const Section& run = Get("probe-nobody");
   EXPECT_EQ(run.rc, 3);
   EXPECT_NE(run.err.find("could not obtain a handle to any physical drive"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("/dev/sda: permission refused"), std::string::npos) << run.err;
+  // The helper beside the probe had no capabilities yet.
+  const std::string reason =
+      "/dev/sda: permission refused and no working helper: /bin/diskvigil-ata cannot stand in: "
+      "it lacks CAP_SYS_RAWIO";
+  EXPECT_NE(run.err.find("diskvigil-probe: " + reason), std::string::npos) << run.err;
+  EXPECT_EQ(Json("probe-nobody", 3)["message"],
+            "Diskvigil could not obtain a handle to any physical drive.\nDiskvigil will now shut "
+            "down.  ")
+      << "the reason is not part of the message";
+  const Section& log = Get("syslog");
+  bool logged = false;
+  std::istringstream lines(log.out);
+  for (std::string line; std::getline(lines, line);)
+    logged |= line.find("diskvigil-probe[") != std::string::npos &&
+              line.find(reason) != std::string::npos;
+  EXPECT_TRUE(logged) << "not in the system log:\n" << log.out;
+}
+
+TEST_F(VmProbe, AUserServedByTheHelperSeesTheDisksExactlyAsRootDoes) {
+  ASSERT_EQ(Get("setcap").rc, 0) << Get("setcap").err;
+  json asRoot = Json("probe");
+  json asUser = Json("probe-nobody-helper");
+  EXPECT_EQ(asUser, asRoot) << "as root:\n" << asRoot.dump(1) << "\nas nobody:\n" << asUser.dump(1);
 }
 
 }  // namespace
