@@ -29,21 +29,18 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/sg_ata_channel.h"
 
+namespace dv::linuxdev {
 namespace {
-
-using dv::linuxdev::AtaHelper;
-using dv::linuxdev::LinuxPlatform;
-using dv::linuxdev::SgAtaChannel;
 
 struct ReturnStatus {
   ReturnStatus() {
-    request.irDriveRegs = {dv::SMART_RETURN_STATUS, 0, 0, dv::SMART_CYL_LOW, dv::SMART_CYL_HI, 0xA0,
-                           dv::ATA_SMART_CMD,       0};
+    request.irDriveRegs = {SMART_RETURN_STATUS, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0,
+                           ATA_SMART_CMD,       0};
   }
   std::span<const uint8_t> in() const { return {reinterpret_cast<const uint8_t*>(&request), 32}; }
   std::span<uint8_t> out() { return {reinterpret_cast<uint8_t*>(&answer), 24}; }
-  dv::SENDCMDINPARAMS request{};
-  dv::SENDCMDOUTPARAMS answer{};
+  SENDCMDINPARAMS request{};
+  SENDCMDOUTPARAMS answer{};
 };
 
 // Times `runs` calls of `once` (true when the request was answered) and prints the line.
@@ -65,14 +62,17 @@ void Time(const char* what, int runs, const std::function<bool()>& once) {
 }
 
 int StatusCheck(LinuxPlatform& platform) {
-  dv::CDriveTable table(platform);
+  CDriveTable table(platform);
   table.osVersion.dwPlatformId = static_cast<uint32_t>(platform.PlatformId());
   return table.CheckDriveStatus(0);
 }
 
 }  // namespace
+}  // namespace dv::linuxdev
 
 int main(int argc, char** argv) {
+  using namespace dv;
+  using namespace dv::linuxdev;
   int runs = argc == 4 ? std::atoi(argv[2]) : 0;
   if (runs < 1) {
     std::fprintf(stderr, "usage: %s DEVICE RUNS HELPER\n", argv[0]);
@@ -85,17 +85,17 @@ int main(int argc, char** argv) {
     auto opened = SgAtaChannel::Open(device);
     ReturnStatus request;
     auto* channel = std::get_if<SgAtaChannel>(&opened);
-    return channel && !channel->Send(dv::SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
+    return channel && !channel->Send(SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
   });
   Time("helper request", runs, [&] {
     ReturnStatus request;
-    return !helper.Send(device, dv::SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
+    return !helper.Send(device, SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
   });
   Time("helper open and request", runs, [&] {
     AtaHelper fresh(argv[3]);
     ReturnStatus request;
     return !fresh.Open(device) &&
-           !fresh.Send(device, dv::SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
+           !fresh.Send(device, SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
   });
   LinuxPlatform direct({device});
   Time("status check, direct", runs, [&] { return StatusCheck(direct) != -1; });

@@ -32,6 +32,22 @@ constexpr std::size_t MAX_OUTPUT = 4096;
 const char* kInstallHint =
     "run as root, or install the helper with its capabilities (cmake --install as root)";
 
+// A pipe whose ends lie above the standard descriptors, so that handing them to the helper as
+// its stdin and stdout cannot overwrite one another, even in a process started with those closed.
+bool MakePipe(UniqueFd& read, UniqueFd& write) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  UniqueFd ends[2] = {UniqueFd(fds[0]), UniqueFd(fds[1])};
+  for (UniqueFd& end : ends)
+    if (end.get() <= STDERR_FILENO) {
+      end = UniqueFd(::fcntl(end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+      if (!end) return false;
+    }
+  read = std::move(ends[0]);
+  write = std::move(ends[1]);
+  return true;
+}
+
 // The helper's reason as one printable line.
 std::string ReasonLine(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -58,25 +74,23 @@ AtaHelper::AtaHelper(std::string program, std::string launcher)
 AtaHelper::Outcome AtaHelper::Run(const std::vector<std::string>& arguments,
                                   std::span<const uint8_t> input) const {
   Outcome outcome;
-  int fds[2];
   // The request goes into the pipe before the helper starts: it fits the pipe's buffer, and a
   // helper that ends without reading it cannot raise SIGPIPE in this process.
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  UniqueFd inRead, inWrite, outRead, outWrite;
+  if (!MakePipe(inRead, inWrite)) {
     outcome.spawnError = errno;
     return outcome;
   }
-  UniqueFd inRead(fds[0]), inWrite(fds[1]);
   if (!input.empty() &&
       ::write(inWrite.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
     outcome.spawnError = errno ? errno : EIO;
     return outcome;
   }
   inWrite.Reset();
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  if (!MakePipe(outRead, outWrite)) {
     outcome.spawnError = errno;
     return outcome;
   }
-  UniqueFd outRead(fds[0]), outWrite(fds[1]);
 
   std::vector<std::string> words;
   if (!launcher_.empty()) words.push_back(launcher_);

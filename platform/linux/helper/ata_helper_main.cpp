@@ -23,9 +23,8 @@
 #include "platform/linux/helper_request_check.h"
 #include "platform/linux/sg_ata_channel.h"
 
+namespace dv::linuxdev {
 namespace {
-
-using dv::linuxdev::HelperExit;
 
 const char* kUsage =
     "usage: diskvigil-ata DEVICE < REQUEST\n"
@@ -58,7 +57,7 @@ int Finish(HelperExit code, const std::string& reason, std::string text = {}) {
 
 // Reads stdin to its end, but never more than one byte past a request.
 std::vector<uint8_t> ReadRequest() {
-  std::vector<uint8_t> bytes(dv::linuxdev::ATA_HELPER_REQUEST_SIZE + 1);
+  std::vector<uint8_t> bytes(ATA_HELPER_REQUEST_SIZE + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
@@ -71,7 +70,6 @@ std::vector<uint8_t> ReadRequest() {
 }
 
 int Run(int argc, char** argv) {
-  using namespace dv::linuxdev;
   bool openOnly = argc == 3 && std::strcmp(argv[1], ATA_HELPER_OPEN_OPTION) == 0;
   if (!openOnly && (argc != 2 || std::strncmp(argv[1], "--", 2) == 0)) {
     std::fputs(kUsage, stderr);
@@ -104,8 +102,8 @@ int Run(int argc, char** argv) {
   if (auto* refusal = std::get_if<NodeRefusal>(&opened)) return refused(*refusal);
   if (openOnly) return static_cast<int>(HelperExit::Done);
 
-  SgAtaChannel channel(std::move(std::get<dv::platform::UniqueFd>(opened)), device);
-  std::array<uint8_t, dv::SENDCMDOUT_HEADER_SIZE + dv::SECTOR_SIZE> answer{};
+  SgAtaChannel channel(std::move(std::get<platform::UniqueFd>(opened)), device);
+  std::array<uint8_t, SENDCMDOUT_HEADER_SIZE + SECTOR_SIZE> answer{};
   auto planned = PlanPassThrough(request.controlCode, request.header, answer.size());
   if (auto* fault = std::get_if<DeviceFault>(&planned))
     return Finish(HelperExit::CommandRefused, fault->Text());
@@ -122,6 +120,7 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace dv::linuxdev
 
 int main(int argc, char** argv) {
   // Nothing of the caller's world is used: no environment, no inherited descriptor beyond the
@@ -129,7 +128,8 @@ int main(int argc, char** argv) {
   ::clearenv();
   ::close_range(STDERR_FILENO + 1, ~0U, 0);
   ::signal(SIGPIPE, SIG_IGN);
-  if (!dv::linuxdev::KeepOnlyCapabilities({CAP_SYS_RAWIO, CAP_DAC_READ_SEARCH}))
+  using namespace dv::linuxdev;
+  if (!KeepOnlyCapabilities({CAP_SYS_RAWIO, CAP_DAC_READ_SEARCH}))
     return Finish(HelperExit::IoError, "the helper cannot limit its own capabilities");
   return Run(argc, argv);
 }
