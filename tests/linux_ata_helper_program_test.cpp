@@ -49,25 +49,32 @@ class HostilePaths {
   explicit HostilePaths(const test::TempDir& dir) : regular_(dir.File("regular")) {
     std::ofstream(regular_) << "not a disk\n";
     fs::create_symlink("/dev/null", dir.File("to-null"));
-    std::string shm = "/dev/shm/dv-helper-test." + std::to_string(::getpid());
-    if (::access("/dev/shm", W_OK) == 0 && fs::create_directory(shm)) {
-      shm_ = shm;
-      std::ofstream(shm_ + "/regular") << "not a disk\n";
-      fs::create_symlink(shm_ + "/regular", shm_ + "/to-regular");
-      fs::create_symlink(regular_, shm_ + "/to-outside");
+    // /dev/shm is open to anyone; where it is missing, root may write into /dev itself.
+    std::error_code error;
+    for (const char* parent : {"/dev/shm", "/dev"}) {
+      std::string candidate = std::string(parent) + "/dv-helper-test." + std::to_string(::getpid());
+      if (::access(parent, W_OK) == 0 && fs::create_directory(candidate, error)) {
+        underDev_ = candidate;
+        break;
+      }
+    }
+    if (!underDev_.empty()) {
+      std::ofstream(underDev_ + "/regular") << "not a disk\n";
+      fs::create_symlink(underDev_ + "/regular", underDev_ + "/to-regular");
+      fs::create_symlink(regular_, underDev_ + "/to-outside");
     }
   }
   ~HostilePaths() {
     std::error_code ignored;
-    if (!shm_.empty()) fs::remove_all(shm_, ignored);
+    if (!underDev_.empty()) fs::remove_all(underDev_, ignored);
   }
   const std::string& regular() const { return regular_; }
   // A directory under /dev the tests may write to, or empty where there is none.
-  const std::string& shm() const { return shm_; }
+  const std::string& underDev() const { return underDev_; }
 
  private:
   std::string regular_;
-  std::string shm_;
+  std::string underDev_;
 };
 
 struct Refusal {
@@ -172,19 +179,22 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
        HelperExit::DeviceRefused,
        "not a block device"},
   };
-  if (!paths.shm().empty()) {
+  if (paths.underDev().empty()) {
+    ADD_FAILURE() << "no directory under /dev to put links in: the cases of links from /dev are "
+                     "not run (run the tests as root)";
+  } else {
     cases.push_back({"a link from /dev to a regular file",
-                     {paths.shm() + "/to-regular"},
+                     {paths.underDev() + "/to-regular"},
                      kIdentify,
                      HelperExit::DeviceRefused,
                      "not a block device"});
     cases.push_back({"a link from /dev to a file outside it",
-                     {paths.shm() + "/to-outside"},
+                     {paths.underDev() + "/to-outside"},
                      kIdentify,
                      HelperExit::DeviceRefused,
                      "not a device node under /dev"});
     cases.push_back({"a regular file under /dev",
-                     {paths.shm() + "/regular"},
+                     {paths.underDev() + "/regular"},
                      kIdentify,
                      HelperExit::DeviceRefused,
                      "not a block device"});
