@@ -41,6 +41,8 @@ class CMainFrame : public QObject, public FrameActions {
   MonitorLoop& loop() { return loop_; }
   const QTimer& blinkTimer() const { return blinkTimer_; }
   const QTimer& pollTimer() const { return pollTimer_; }
+  // For tests on a simulated bay only: the length of the polling tick, one minute otherwise.
+  void SetPollTickForTesting(int milliseconds) { pollTimer_.setInterval(milliseconds); }
 
   void ShowDisclaimer() override;
   void ShowCapacitySplash() override;

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <iostream>
 
+#include "monitor/device_trouble.h"
 #include "ui/message_box.h"
 
 namespace dv {
@@ -34,8 +36,22 @@ bool CTestingApp::InitInstance() {
   // The frame's end is the program's end, also when the question was answered inside a dialog's
   // own event loop: exit ends every loop that runs.
   QObject::connect(frame_.get(), &CMainFrame::ended, qApp, [] { QCoreApplication::exit(0); });
+  ApplyTestingPollTick();
   frame_->OnCreate();
   return true;
+}
+
+void CTestingApp::ApplyTestingPollTick() {
+  // The end-to-end test shortens the one-minute polling tick so that a poll comes within
+  // seconds. It is honoured on a simulated bay only: on real drives a stray variable must never
+  // change how often the drives are asked.
+  if (!options_.demo && options_.simulate.empty()) return;
+  const char* value = std::getenv(TESTING_POLL_TICK_VARIABLE);
+  if (!value || !*value) return;
+  char* end = nullptr;
+  const long milliseconds = std::strtol(value, &end, 10);
+  if (*end != '\0' || milliseconds < 10 || milliseconds > POLL_TICK_MS) return;
+  frame_->SetPollTickForTesting(static_cast<int>(milliseconds));
 }
 
 int CTestingApp::Run() {
@@ -48,9 +64,8 @@ int CTestingApp::Run() {
   InitInstance();
   if (!frame_) {
     // The box said what the program found; why the drives could not be reached, where known,
-    // is for whoever reads the terminal or the session log.
-    if (std::string trouble = session_->DeviceTrouble(); !trouble.empty())
-      std::cerr << "diskvigil: " << trouble << "\n";
+    // goes to the terminal and the system log.
+    ReportDeviceTrouble("diskvigil", session_->DeviceTrouble(), std::cerr);
     return 0;
   }
   // The start-up may already have ended the run (a quit confirmed in a start-up dialog's loop).

@@ -13,6 +13,10 @@
 
 namespace dv {
 
+// For tests only, and only with a simulated bay: the polling tick in milliseconds (10 to 60000)
+// instead of one minute.
+inline constexpr const char* TESTING_POLL_TICK_VARIABLE = "DISKVIGIL_TESTING_POLL_TICK_MS";
+
 class CTestingApp {
  public:
   // `options` has its state directory resolved; `demoBay` is the bay file that --demo stands
@@ -42,6 +46,8 @@ class CTestingApp {
   MonitorState state;
 
  private:
+  void ApplyTestingPollTick();
+
   CommandLine options_;
   std::string demoBay_;
   std::string distributorPath_;

@@ -1,0 +1,348 @@
+#!/usr/bin/env bash
+# The monitor as a user meets it, on a desktop of its own: an X server (Xvfb), a small window
+# manager (openbox, for the title bars and their close boxes) and a notification area (trayer).
+# The real diskvigil runs on the demo bay with a shortened polling tick; xdotool does what the
+# user does, and every step leaves a screenshot STEP.png in the output folder. A step that is not
+# met fails the test with the name of its screenshot.
+#
+# Usage: desktop_e2e.sh DISKVIGIL OUTPUT_DIR
+set -uo pipefail
+
+monitor=$1
+out=$2
+timeout=${DV_E2E_TIMEOUT:-30}   # seconds any one condition may take to come true
+tick_ms=600                     # the shortened polling tick: the first poll comes after 60 ticks
+
+rm -rf "$out"
+mkdir -p "$out"
+state=$out/state
+log=$out/diskvigil.log
+pids=()
+monitor_pid=""
+step=""
+shot_file=""
+
+cleanup() {
+  local pid
+  for pid in "$monitor_pid" "${pids[@]}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# --- helpers ---------------------------------------------------------------------------------
+
+begin() {   # begin NAME: the step whose screenshot is NAME.png
+  step=$1
+  shot_file=$out/$1.png
+  echo "step: $1"
+}
+
+shot() {   # the whole screen into the current step's screenshot
+  import -window root "$shot_file" 2>/dev/null
+}
+
+fail() {
+  shot
+  echo "FAILED: $step: $*" >&2
+  echo "see $shot_file" >&2
+  if [ -s "$log" ]; then
+    echo "--- diskvigil output ---" >&2
+    tail -n 40 "$log" >&2
+  fi
+  exit 1
+}
+
+wait_until() {   # wait_until WHAT COMMAND...: polls COMMAND until it succeeds or time runs out
+  local what=$1 seconds=${WAIT_SECONDS:-$timeout}
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what (not within ${seconds}s)"
+    [ -z "$monitor_pid" ] || [ -n "${MAY_END:-}" ] || monitor_alive ||
+      fail "$what: the monitor ended instead"
+    sleep 0.2
+  done
+}
+
+monitor_alive() { kill -0 "$monitor_pid" 2>/dev/null; }
+
+visible_window() {   # visible_window TITLE: the newest visible window of the monitor so called
+  # xdotool matches names without regard to case, and the splash is called "diskvigil".
+  local w found=""
+  for w in $(xdotool search --onlyvisible --pid "$monitor_pid" --name "^$1\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && found=$w
+  done
+  echo "$found"
+}
+
+window_shown() { [ -n "$(visible_window "$1")" ]; }
+window_gone() { [ -z "$(visible_window "$1")" ]; }
+
+geometry() {   # geometry WINDOW: sets X Y WIDTH HEIGHT (the client area, screen coordinates)
+  # From xwininfo: under a reparenting window manager xdotool counts the frame in twice.
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || { X=0 Y=0 WIDTH=0 HEIGHT=0; return 1; }
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
+click_at() {   # click_at X Y
+  xdotool mousemove --sync "$1" "$2" click 1
+}
+
+crop_of() {   # crop_of WINDOW FILE: the window's pixels, for comparing two moments
+  import -window "$1" "$2" 2>/dev/null
+}
+
+differs() { ! cmp -s <(convert "$1" rgb:-) <(convert "$2" rgb:-); }
+
+press_in() {   # press_in WINDOW KEY: the key as the user types it into that window
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+  xdotool key --clearmodifiers "$2"
+}
+
+# The openbox close box: the rightmost button of the title bar above the client area.
+click_close_box() {
+  local window=$1 frame_top
+  geometry "$window"
+  frame_top=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *[0-9]*, *[0-9]*, *\([0-9]*\),.*/\1/p')
+  [ -n "$frame_top" ] && [ "$frame_top" -gt 4 ] || fail "the window has no title bar"
+  click_at $((X + WIDTH - frame_top / 2 - 2)) $((Y - frame_top / 2))
+}
+
+# --- the desktop -----------------------------------------------------------------------------
+
+start_desktop() {
+  begin 00-desktop
+  local display
+  for display in $(seq 91 140); do
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
+  done
+  export DISPLAY=:$display
+  # No session bus: the icon goes to the XEmbed notification area that trayer offers.
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
+  export XDG_RUNTIME_DIR=$out/runtime HOME=$out/home
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$HOME"
+  Xvfb "$DISPLAY" -screen 0 1024x768x24 -noreset -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_until "the X server starts" xdpyinfo >/dev/null 2>&1
+  openbox --sm-disable >"$out/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_until "openbox manages the screen" \
+    bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
+    --SetDockType true --SetPartialStrut true --transparent false >"$out/trayer.log" 2>&1 &
+  pids+=($!)
+  wait_until "trayer offers the notification area" \
+    bash -c 'xprop -root | grep -q "^_NET_SYSTEM_TRAY_S0\|_NET_SYSTEM_TRAY_S0"; \
+             xdotool search --onlyvisible --class trayer >/dev/null'
+  shot
+}
+
+start_monitor() {
+  begin 01-start
+  DISKVIGIL_TESTING_POLL_TICK_MS=$tick_ms "$monitor" --demo --state-dir "$state" >"$log" 2>&1 &
+  monitor_pid=$!
+}
+
+# --- what the user does ----------------------------------------------------------------------
+
+see_disclaimer() {
+  begin 02-disclaimer
+  wait_until "the disclaimer appears" window_shown Diskvigil
+  shot
+  press_in "$(visible_window Diskvigil)" Return
+  wait_until "the disclaimer closes on OK" window_gone Diskvigil
+}
+
+splash_shown() {   # frameless, with the program's name for a title, as the icon's window has
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$monitor_pid" --name '^diskvigil$' 2>/dev/null); do
+    geometry "$w" || continue
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = diskvigil ] && [ "$WIDTH" -gt 100 ] && return 0
+  done
+  return 1
+}
+splash_gone() { ! splash_shown; }
+
+see_splash() {
+  begin 03-splash
+  wait_until "the capacity splash appears" splash_shown
+  shot
+  # It closes itself after three seconds.
+  wait_until "the splash closes by itself" splash_gone
+}
+
+answer_low_space() {   # answer_low_space STEP WHAT [SECONDS]: the low space warning about WHAT
+  begin "$1"
+  WAIT_SECONDS=${3:-$timeout} wait_until "the low space of $2 is told" \
+    window_shown "Low Disk Space Warning"
+  sleep 0.3
+  shot
+  # The user asks to be told again only at 99 %, so that the next poll does not repeat it, and
+  # clicks OK. The dialog is laid out in dialog units: places are shares of its size.
+  geometry "$(visible_window "Low Disk Space Warning")"
+  click_at $((X + WIDTH * 72 / 100)) $((Y + HEIGHT * 67 / 100))
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 50 99
+  click_at $((X + WIDTH * 30 / 100)) $((Y + HEIGHT - HEIGHT * 13 / 100))
+  wait_until "the low space warning closes on OK" window_gone "Low Disk Space Warning"
+}
+
+icon=""
+find_icon() {
+  # The icon is the monitor's window that trayer has taken in: it sits in the notification area's
+  # band at the top of the screen.
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$monitor_pid" 2>/dev/null); do
+    geometry "$w" || continue
+    if [ "$Y" -lt 32 ] && [ "$WIDTH" -le 32 ] && [ "$X" -gt 800 ]; then icon=$w; return 0; fi
+  done
+  return 1
+}
+
+see_icon() {
+  begin 04-icon
+  wait_until "the icon appears in the notification area" find_icon
+  shot
+}
+
+sheet=""
+open_sheet() {   # open_sheet STEP: a click on the icon opens the drive information window
+  begin "$1"
+  geometry "$icon"
+  click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  wait_until "a click on the icon opens the drive information window" window_shown Diskvigil
+  sheet=$(visible_window Diskvigil)
+  geometry "$sheet"
+  [ "$WIDTH" -gt 300 ] && [ "$HEIGHT" -gt 300 ] || fail "the window is too small: ${WIDTH}x$HEIGHT"
+  # Let it paint before the picture.
+  sleep 0.5
+  shot
+}
+
+switch_drive() {
+  begin 07-drive-1
+  geometry "$sheet"
+  crop_of "$sheet" "$out/before-drive.png"
+  # The drive buttons sit in the band under the tabs, one every 66 pixels from the left.
+  # The drive buttons sit in the band under the tabs: Drive 1's a sixth of the way across.
+  click_at $((X + WIDTH * 19 / 100)) $((Y + HEIGHT * 86 / 100))
+  sleep 0.5
+  shot
+  crop_of "$sheet" "$out/after-drive.png"
+  differs "$out/before-drive.png" "$out/after-drive.png" || fail "a click on Drive 1 changed nothing"
+}
+
+switch_tab() {   # switch_tab STEP PERCENT: a click on the tab that far across the window
+  begin "$1"
+  geometry "$sheet"
+  crop_of "$sheet" "$out/before-tab.png"
+  # The tabs run along the top, laid out in dialog units: a tab's place is a share of the width.
+  click_at $((X + WIDTH * $2 / 100)) $((Y + 25))
+  sleep 0.5
+  shot
+  crop_of "$sheet" "$out/after-tab.png"
+  differs "$out/before-tab.png" "$out/after-tab.png" || fail "a click on the tab changed nothing"
+}
+
+close_sheet() {   # close_sheet STEP ANSWER: the close box, then the quit question answered
+  begin "$1"
+  click_close_box "$sheet"
+  wait_until "the close box asks whether to quit" window_shown "Quit Diskvigil"
+  sleep 0.3
+  shot
+  press_in "$(visible_window "Quit Diskvigil")" "$2"
+  wait_until "the quit question closes" window_gone "Quit Diskvigil"
+}
+
+keep_running() {
+  begin 11-kept-running
+  wait_until "the window closes" window_gone Diskvigil
+  sleep 1
+  monitor_alive || fail "the monitor ended although the quit question was cancelled"
+  find_icon || fail "the icon is gone although the monitor goes on"
+  shot
+}
+
+see_warning() {
+  begin 13-warning
+  wait_until "a poll finds drive 1 failing and warns" window_shown 'WARNING!'
+  sleep 0.3
+  shot
+  press_in "$(visible_window 'WARNING!')" Return
+  wait_until "the warning closes on OK" window_gone 'WARNING!'
+}
+
+see_blinking() {
+  begin 14-blinking
+  find_icon || fail "the icon is gone"
+  crop_of "$icon" "$out/icon-a.png"
+  blinked() { crop_of "$icon" "$out/icon-b.png"; differs "$out/icon-a.png" "$out/icon-b.png"; }
+  wait_until "the icon blinks" blinked
+  shot
+}
+
+quit_monitor() {
+  begin 17-ended
+  MAY_END=1 wait_until "the monitor ends after OK" bash -c "! kill -0 $monitor_pid 2>/dev/null"
+  wait "$monitor_pid"
+  local code=$?
+  monitor_pid=""
+  shot
+  [ "$code" -eq 0 ] || fail "the monitor ended with exit code $code"
+  find_icon 2>/dev/null && fail "the icon stayed in the notification area"
+  return 0
+}
+
+check_history() {
+  begin 18-history
+  local db=$state/registry.db file count
+  [ -f "$db" ] || fail "no registry.db in $state"
+  file=$(sqlite3 -readonly "$db" "SELECT CAST(data AS TEXT) FROM reg_value
+           WHERE key LIKE 'SOFTWARE\\Halvern\\Diskvigil\\Drives\\%ORRIN DL-2150A%' AND name = 'FileName'" |
+         tr -d '\0')
+  [ -n "$file" ] || fail "registry.db keeps no history file for drive 1"
+  [ -f "$file" ] || fail "the history file $file does not exist"
+  count=$(($(stat -c %s "$file") / 255))
+  [ "$count" -eq 1 ] || fail "the history of drive 1 holds $count failures, not 1"
+  tr -d '\0' <"$file" | grep -Eq '^[0-9]{1,2}:[0-9]{2} [0-9]{2}/[0-9]{2}/[0-9]{2}$' ||
+    fail "the failure's time stamp is not as expected: $(tr -d '\0' <"$file")"
+  local healthy
+  healthy=$(sqlite3 -readonly "$db" "SELECT CAST(data AS TEXT) FROM reg_value
+              WHERE key LIKE '%HALCYON HX4000-AT%' AND name = 'FileName'" | tr -d '\0')
+  [ -z "$healthy" ] || [ ! -s "$healthy" ] || fail "the healthy drive 0 has failures in $healthy"
+  local name percent
+  for name in CapWarnPartitionPercent CapWarnDrivePercent; do
+    percent=$(sqlite3 -readonly "$db" "SELECT CAST(data AS TEXT) FROM reg_value
+                WHERE name = '$name'" | tr -d '\0')
+    [ "$percent" = 99 ] || fail "$name is '$percent', not the 99 typed into the warning"
+  done
+  echo "drive 1 history: $file, $count failure; low space thresholds 99 %"
+}
+
+start_desktop
+start_monitor
+see_disclaimer
+see_splash
+see_icon
+answer_low_space 05-low-space-home /home
+open_sheet 06-sheet-opened
+switch_drive
+switch_tab 08-tab-status 27
+switch_tab 09-tab-history 37
+close_sheet 10-quit-question-cancel Escape
+keep_running
+# The first poll: drive 0, 87 % full, is told about before drive 1 is asked for its health.
+answer_low_space 12-low-space-drive-0 "drive 0" $((60 * tick_ms / 1000 + timeout))
+see_warning
+see_blinking
+open_sheet 15-sheet-on-failure
+close_sheet 16-quit-question-ok Return
+quit_monitor
+check_history
+echo "all steps passed; screenshots in $out"
