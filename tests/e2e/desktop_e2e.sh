@@ -21,6 +21,7 @@ pids=()
 monitor_pid=""
 step=""
 shot_file=""
+staged=""
 
 cleanup() {
   local pid
@@ -28,6 +29,7 @@ cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   wait 2>/dev/null
+  [ -z "$staged" ] || rm -rf "$staged"
 }
 trap cleanup EXIT
 
@@ -143,10 +145,44 @@ start_desktop() {
   shot
 }
 
+# The monitor is a user's program: started by root (as in CI), it runs as the user nobody, from
+# a copy laid out as installed (the program, with the demo bay in ../share/diskvigil), since the
+# build tree may lie where nobody cannot reach it. Its state, home and runtime directories are
+# nobody's own.
+as_user=()
+stage_unprivileged() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local stage
+  stage=$(mktemp -d /tmp/dv-e2e-user.XXXXXX)
+  chmod 0755 "$stage"
+  mkdir -p "$stage/bin" "$stage/share/diskvigil"
+  cp "$monitor" "$stage/bin/diskvigil"
+  cp "$(dirname "$0")/../../res/demo-bay.json" "$stage/share/diskvigil/"
+  monitor=$stage/bin/diskvigil
+  state=$stage/state
+  export HOME=$stage/home XDG_RUNTIME_DIR=$stage/runtime
+  mkdir -p -m 0700 "$HOME" "$XDG_RUNTIME_DIR" "$state"
+  chown nobody: "$HOME" "$XDG_RUNTIME_DIR" "$state"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --)
+  staged=$stage
+}
+
 start_monitor() {
   begin 01-start
-  DISKVIGIL_TESTING_POLL_TICK_MS=$tick_ms "$monitor" --demo --state-dir "$state" >"$log" 2>&1 &
+  stage_unprivileged
+  DISKVIGIL_TESTING_POLL_TICK_MS=$tick_ms "${as_user[@]}" "$monitor" --demo --state-dir "$state" \
+    >"$log" 2>&1 &
   monitor_pid=$!
+}
+
+check_unprivileged() {
+  # Whoever started the test, the monitor holds no privilege: no root identity, no capability.
+  local uids caps
+  uids=$(awk '/^Uid:/ { print $2, $3, $4, $5 }' "/proc/$monitor_pid/status")
+  caps=$(awk '/^CapEff:/ { print $2 }' "/proc/$monitor_pid/status")
+  case " $uids " in *" 0 "*) fail "the monitor runs as root (user ids $uids)" ;; esac
+  [ "$caps" = 0000000000000000 ] || fail "the monitor holds capabilities $caps"
+  echo "the monitor runs as user $(awk '{ print $1 }' <<<"$uids") without capabilities"
 }
 
 # --- what the user does ----------------------------------------------------------------------
@@ -154,6 +190,7 @@ start_monitor() {
 see_disclaimer() {
   begin 02-disclaimer
   wait_until "the disclaimer appears" window_shown Diskvigil
+  check_unprivileged
   shot
   press_in "$(visible_window Diskvigil)" Return
   wait_until "the disclaimer closes on OK" window_gone Diskvigil
