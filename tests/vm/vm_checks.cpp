@@ -1,7 +1,8 @@
 // Host-side checks of what the test machine reported (run by run-vm after the guest powered
 // off): the Linux channel against smartctl on emulated AHCI and IDE disks, IDENTIFY through a
 // mounted volume, the reasons given for devices that cannot answer, diskvigil-probe, and an
-// unprivileged user served through the privileged helper exactly as root is.
+// unprivileged user served through the privileged helper exactly as root is, and the monitor run
+// by that user on a desktop of the guest's own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -330,6 +332,55 @@ TEST_F(VmProbe, AUserServedByTheHelperSeesTheDisksExactlyAsRootDoes) {
   json asRoot = Json("probe");
   json asUser = Json("probe-nobody-helper");
   EXPECT_EQ(asUser, asRoot) << "as root:\n" << asRoot.dump(1) << "\nas nobody:\n" << asUser.dump(1);
+}
+
+// The monitor itself, run as nobody on the guest's own desktop (Xvfb and trayer, driven by
+// xdotool); its screenshots are kept in the work folder's screens/.
+class VmDesktop : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DV_VM_DESKTOP")) GTEST_SKIP() << "diskvigil is not built";
+    const Section& start = Get("desktop-start");
+    ASSERT_EQ(start.rc, 0) << "the guest's desktop did not start:\n" << start.out << start.err;
+  }
+
+  // The steps the guest script saw, in order, each a line of the section's output.
+  static void ExpectSteps(const std::string& name, const std::vector<std::string>& steps) {
+    const Section& run = Get(name);
+    std::size_t at = 0;
+    for (const std::string& step : steps) {
+      const std::size_t found = run.out.find(step + "\n", at);
+      EXPECT_NE(found, std::string::npos) << name << ": not seen: " << step << "\nseen:\n"
+                                          << run.out << "error output:\n"
+                                          << run.err;
+      if (found != std::string::npos) at = found + step.size();
+    }
+  }
+};
+
+TEST_F(VmDesktop, WithoutAWorkingHelperTheBoxTellsAndTheReasonGoesToStderrAndTheSystemLog) {
+  ExpectSteps("desktop-unreachable", {"box shown", "monitor user 65534", "monitor ended rc=0"});
+  const std::string reason =
+      "/dev/sda: permission refused and no working helper: /bin/diskvigil-ata cannot stand in: "
+      "it lacks CAP_SYS_RAWIO";
+  const Section& run = Get("desktop-unreachable");
+  EXPECT_NE(run.err.find("diskvigil: " + reason), std::string::npos) << run.err;
+  const Section& log = Get("desktop-syslog");
+  bool logged = false;
+  std::istringstream lines(log.out);
+  for (std::string line; std::getline(lines, line);)
+    logged |=
+        line.find("diskvigil[") != std::string::npos && line.find(reason) != std::string::npos;
+  EXPECT_TRUE(logged) << "not in the system log:\n" << log.out;
+}
+
+TEST_F(VmDesktop, AUserServedByTheHelperIsMonitoredFromTheNotificationArea) {
+  // The icon and the drive information window exist only when the start-up check reached drives.
+  ExpectSteps("desktop-served", {"disclaimer shown", "monitor user 65534", "disclaimer closed",
+                                 "icon shown", "sheet shown", "monitor running"});
+  const Section& run = Get("desktop-served");
+  EXPECT_EQ(run.err.find("diskvigil: "), std::string::npos) << "the monitor reported trouble:\n"
+                                                            << run.err;
 }
 
 }  // namespace
