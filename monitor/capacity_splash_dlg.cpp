@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "ui/data_exchange.h"
+#include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/gdi_pie.h"
 #include "ui/pie_share.h"
@@ -52,6 +53,7 @@ CCapacitySplashDlg::CCapacitySplashDlg(CDriveTable& table, QWidget* parent)
   splashTimer_.setInterval(SPLASH_PERIOD_MS);
   connect(&splashTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_SPLASH); });
   OnInitDialog();
+  FitDialogToTexts(*this);
 }
 
 void CCapacitySplashDlg::OnInitDialog() {

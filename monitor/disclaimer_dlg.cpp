@@ -1,6 +1,7 @@
 #include "monitor/disclaimer_dlg.h"
 
 #include "settings/settings.h"
+#include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/help_window.h"
 
@@ -32,6 +33,8 @@ CDisclaimerDlg::CDisclaimerDlg(const SettingsStore& store, QWidget* parent)
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(moreInfoButton, &QPushButton::clicked, this, &CDisclaimerDlg::OnMoreInfo);
   OnInitDialog();
+  // The message is broken into lines by hand: each must fit whole, with the desktop's font too.
+  FitDialogToTexts(*this, {messageEdit});
 }
 
 void CDisclaimerDlg::OnInitDialog() {

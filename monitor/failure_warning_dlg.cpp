@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/transparent_bitmap.h"
 
@@ -24,6 +25,7 @@ CFailureWarningDlg::CFailureWarningDlg(QWidget* parent) : QDialog(parent) {
   okButton->setDefault(true);
   okButton->setGeometry(MapDialogRect(*this, 135, 80, 50, 14));
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  FitDialogToTexts(*this);
 }
 
 void CFailureWarningDlg::Run(const std::string& text) {

@@ -1,6 +1,7 @@
 #include "monitor/low_space_dlg.h"
 
 #include "ui/data_exchange.h"
+#include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 
 namespace dv {
@@ -36,6 +37,7 @@ CLowSpaceDlg::CLowSpaceDlg(QWidget* parent) : QDialog(parent) {
 
   connect(okButton, &QPushButton::clicked, this, &CLowSpaceDlg::OnOK);
   connect(viewCapacityButton, &QPushButton::clicked, this, &CLowSpaceDlg::OnViewCapacity);
+  FitDialogToTexts(*this);
 }
 
 int CLowSpaceDlg::Run(LowSpaceRequest& request) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ui/dialog_text_fit.h"
+
 namespace dv {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
@@ -36,7 +38,13 @@ QRect MapDialogRect(const DialogBaseUnits& units, int x, int y, int width, int h
 }
 
 QRect MapDialogRect(const QWidget& dialog, int x, int y, int width, int height) {
-  return MapDialogRect(BaseUnitsOf(dialog.font()), x, y, width, height);
+  const QRect place = MapDialogRect(BaseUnitsOf(dialog.font()), x, y, width, height);
+  // A dialog stretched across to keep its texts whole maps its units stretched alike.
+  const double scale = DialogWidthScale(dialog);
+  if (scale == 1.0) return place;
+  const int left = StretchAcross(place.left(), scale);
+  const int right = StretchAcross(place.left() + place.width(), scale);
+  return QRect(left, place.top(), right - left, place.height());
 }
 
 }  // namespace dv

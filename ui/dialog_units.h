@@ -29,7 +29,8 @@ int MulDiv(int a, int b, int c);
 // converted on its own, so adjoining rectangles stay adjoining.
 QRect MapDialogRect(const DialogBaseUnits& units, int x, int y, int width, int height);
 
-// The same with the base units of the dialog's own font.
+// The same with the base units of the dialog's own font, stretched across as far as the dialog has
+// been stretched to keep its texts whole (FitDialogToTexts).
 QRect MapDialogRect(const QWidget& dialog, int x, int y, int width, int height);
 
 }  // namespace dv
