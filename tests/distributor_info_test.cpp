@@ -10,15 +10,12 @@
 
 #include "monitor/distributor_info.h"
 #include "support/sim_fixture.h"
+#include "support/store_fixture.h"
 
 namespace dv {
 namespace {
 
-struct Store {
-  test::TempDir dir;
-  platform::RegistryStore registry{dir.path()};
-  SettingsStore settings{registry};
-
+struct Store : test::SettingsRig {
   std::string WriteFile(const std::string& content, const std::string& name = "diskvigil.cfg") {
     std::string path = dir.File(name);
     std::ofstream(path, std::ios::binary) << content;

@@ -19,10 +19,7 @@ namespace {
 using test::QueryRegistry;
 using test::TempDir;
 
-struct Store {
-  TempDir dir;
-  platform::RegistryStore registry{dir.path()};
-  SettingsStore settings{registry};
+struct Store : test::SettingsRig {
   std::vector<std::string> Query(const std::string& sql) const {
     return QueryRegistry(dir.path(), sql);
   }

@@ -36,6 +36,13 @@ inline void SetDrive(DriveRecord& record, const std::string& model, const std::s
   PutText(record, SERIAL_NUMBER, serial);
 }
 
+// The settings on a fresh state directory of their own.
+struct SettingsRig {
+  TempDir dir;
+  platform::RegistryStore registry{dir.path()};
+  SettingsStore settings{registry};
+};
+
 // One run of the program's stores on a state directory: the registry, the settings and the
 // history of a drive table on a simulated bay (by default an empty one whose records the test
 // fills).

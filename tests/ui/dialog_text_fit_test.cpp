@@ -13,9 +13,7 @@
 
 #include "monitor/disclaimer_dlg.h"
 #include "monitor/low_space_dlg.h"
-#include "platform/registry_store.h"
-#include "settings/settings.h"
-#include "support/sim_fixture.h"
+#include "support/store_fixture.h"
 #include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 
@@ -126,10 +124,8 @@ class DesktopFont : public testing::Test {
 };
 
 TEST_F(DesktopFont, TheDisclaimerKeepsItsBoxTextAndTheLinesOfItsMessageWhole) {
-  test::TempDir dir;
-  platform::RegistryStore registry{dir.path()};
-  SettingsStore settings{registry};
-  CDisclaimerDlg dialog(settings);
+  test::SettingsRig store;
+  CDisclaimerDlg dialog(store.settings);
   ExpectWholeAndApart(dialog);
   const QFontMetrics metrics(dialog.messageEdit->font());
   for (const QString& line : dialog.messageEdit->toPlainText().split(QLatin1Char('\n')))

@@ -15,15 +15,13 @@
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"
 #include "support/sim_fixture.h"
+#include "support/store_fixture.h"
 #include "ui/help_window.h"
 
 namespace dv {
 namespace {
 
-struct Store {
-  test::TempDir dir;
-  platform::RegistryStore registry{dir.path()};
-  SettingsStore settings{registry};
+struct Store : test::SettingsRig {
   std::string Stored() const {
     return settings.ReadValue(ConfigKey, "ShowDisclaimer", SETTING_CAPACITY, "<none>");
   }
