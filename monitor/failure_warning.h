@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/drive_table.h"
+#include "monitor/failure_sink.h"
 #include "monitor/monitor_state.h"
 
 namespace dv {
@@ -33,5 +34,19 @@ class FailureWarningDialog {
 // arrives while it is open is dropped, not queued.
 void ShowFailureWarning(MonitorState& state, FailureWarningDialog& dialog,
                         const std::array<int32_t, DRIVE_COUNT>& driveFailed);
+
+// The warning dialog as a sink of the monitor's decisions to warn.
+class FailureWarningSink : public FailureSink {
+ public:
+  FailureWarningSink(MonitorState& state, FailureWarningDialog& dialog)
+      : state_(state), dialog_(dialog) {}
+  void Deliver(const FailureNotice& notice) override {
+    ShowFailureWarning(state_, dialog_, notice.driveFailed);
+  }
+
+ private:
+  MonitorState& state_;
+  FailureWarningDialog& dialog_;
+};
 
 }  // namespace dv

@@ -20,8 +20,6 @@ class FrameActions {
   virtual void RemoveIcon() = 0;
   // Starts the 250 ms blink timer, then the one-minute poll timer.
   virtual void StartTimers() = 0;
-  // Warns about the failed drives as the user's notification choice says.
-  virtual void RunNotificationPolicy() = 0;
   // Compares the drive's used space, and its volumes', with the capacity thresholds.
   virtual void CheckCapacity(int index) = 0;
   // Asks whether to stop monitoring; true when the user chose OK.

@@ -7,8 +7,10 @@
 namespace dv {
 
 MonitorLoop::MonitorLoop(CDriveTable& table, const SettingsStore& store, HistoryStore& history,
-                         MonitorState& state, FrameActions& actions, std::string distributorPath)
+                         MonitorState& state, FrameActions& actions, std::string distributorPath,
+                         const platform::Clock& clock)
     : distributor(distributorPath, store),
+      notificationPolicy(store, settings, clock),
       table_(table),
       store_(store),
       history_(history),
@@ -31,7 +33,7 @@ int MonitorLoop::OnCreate() {
   history_.EnsureHistoryFiles();
   // Failures found by the start-up probe are reported here.
   RecomputeAnyFailure();
-  if (state_.anyFailure) actions_.RunNotificationPolicy();
+  if (state_.anyFailure) ConsiderWarning();
   for (int index = 0; index < DRIVE_COUNT; ++index)
     if (table_.drives[index].present) actions_.CheckCapacity(index);
   return 0;
@@ -48,13 +50,19 @@ void MonitorLoop::RecomputeAnyFailure() {
     if (table_.driveFailed[index]) state_.anyFailure = 1;
 }
 
+void MonitorLoop::ConsiderWarning() {
+  if (!notificationPolicy.DecideToWarn(table_.driveFailed)) return;
+  const FailureNotice notice = MakeFailureNotice(table_);
+  for (FailureSink* sink : failureSinks_) sink->Deliver(notice);
+}
+
 void MonitorLoop::PollDrives() {
   for (int index = 0; index < DRIVE_COUNT && !ended_; ++index) {
     if (!DriveIsPolled(table_.drives[index], settings.TestDrive[index])) continue;
     int status = table_.CheckDriveStatus(index);
     if (StatusCallsForPolicy(status)) {
       RecomputeAnyFailure();
-      if (state_.anyFailure) actions_.RunNotificationPolicy();
+      if (state_.anyFailure) ConsiderWarning();
     }
     if (!ended_) actions_.CheckCapacity(index);
   }

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/drive_table.h"
 #include "history/history_store.h"
 #include "monitor/distributor_info.h"
+#include "monitor/failure_sink.h"
 #include "monitor/frame_actions.h"
 #include "monitor/monitor_state.h"
+#include "monitor/notification_policy.h"
+#include "platform/clock.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 
@@ -32,8 +36,13 @@ class MonitorLoop {
  public:
   // Reads the distributor file at `distributorPath` (empty: there is none) into `distributor`;
   // the start-up takes the file's first two bytes again for the About page.
+  // `clock` tells the once-per-day notification rule the date.
   MonitorLoop(CDriveTable& table, const SettingsStore& store, HistoryStore& history,
-              MonitorState& state, FrameActions& actions, std::string distributorPath);
+              MonitorState& state, FrameActions& actions, std::string distributorPath,
+              const platform::Clock& clock = platform::DefaultClock());
+
+  // Where the decisions to warn about failed drives go, in the order added.
+  void AddFailureSink(FailureSink& sink) { failureSinks_.push_back(&sink); }
 
   // The start-up sequence: distributor bytes, disclaimer, splash, settings, icon, timers, flags,
   // history files, the failures the probe found, the capacity of every present drive. Returns 0.
@@ -45,6 +54,10 @@ class MonitorLoop {
   // Sets anyFailure once some drive has a failure recorded; never clears it.
   void RecomputeAnyFailure();
 
+  // A reason to warn while a failure is known: the notification rule decides, and a yes goes to
+  // every failure sink.
+  void ConsiderWarning();
+
   // The poll: checks every polled drive, reconsiders the warnings after every result but good,
   // checks each polled drive's capacity, then starts the next period.
   void PollDrives();
@@ -52,8 +65,9 @@ class MonitorLoop {
   // True once the user has confirmed the quit question; the ticks do nothing from then on.
   bool ended() const { return ended_; }
 
-  Settings settings;               // loaded at start-up; the Configure page changes it
-  CDistributorInfo distributor;    // read when the frame is made
+  Settings settings;             // loaded at start-up; the Configure page changes it
+  CDistributorInfo distributor;  // read when the frame is made
+  NotificationPolicy notificationPolicy;
   uint32_t minutesSinceCheck = 0;  // one-minute ticks since the last poll ended
   int32_t creditsOpen = 0;         // the Credits dialog is showing
 
@@ -67,6 +81,7 @@ class MonitorLoop {
   MonitorState& state_;
   FrameActions& actions_;
   std::string distributorPath_;
+  std::vector<FailureSink*> failureSinks_;
   bool ended_ = false;
 };
 

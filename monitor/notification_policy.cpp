@@ -9,13 +9,8 @@ int32_t NotifyDate(const platform::LocalTime& time) {
 }
 
 NotificationPolicy::NotificationPolicy(const SettingsStore& store, const Settings& settings,
-                                       MonitorState& state, FailureWarningDialog& dialog,
                                        const platform::Clock& clock)
-    : store_(store), settings_(settings), state_(state), dialog_(dialog), clock_(clock) {}
-
-void NotificationPolicy::Run(const std::array<int32_t, DRIVE_COUNT>& driveFailed) {
-  if (DecideToWarn(driveFailed)) ShowFailureWarning(state_, dialog_, driveFailed);
-}
+    : store_(store), settings_(settings), clock_(clock) {}
 
 bool NotificationPolicy::DecideToWarn(const std::array<int32_t, DRIVE_COUNT>& driveFailed) {
   switch (settings_.Notify) {

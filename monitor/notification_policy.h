@@ -1,14 +1,13 @@
 // How often a failed drive is brought to the user's attention: the rule chosen on the Configure
-// page ("Notify") decides, each time the monitor has a reason to warn, whether the failure
-// warning is shown now, and keeps what the rule must remember in the settings store.
+// page ("Notify") decides, each time the monitor has a reason to warn, whether the user is told
+// now, and keeps what the rule must remember in the settings store. It only decides: the
+// monitor hands a yes to its failure sinks (the warning dialog, a desktop notification).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "engine/drive_table.h"
-#include "monitor/failure_warning.h"
-#include "monitor/monitor_state.h"
 #include "platform/clock.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
@@ -30,19 +29,15 @@ class NotificationPolicy {
  public:
   // `settings` is the monitor's live record: its Notify field is consulted at every decision,
   // so a change on the Configure page governs the next one.
-  NotificationPolicy(const SettingsStore& store, const Settings& settings, MonitorState& state,
-                     FailureWarningDialog& dialog,
+  NotificationPolicy(const SettingsStore& store, const Settings& settings,
                      const platform::Clock& clock = platform::DefaultClock());
 
-  // Decides by the current rule and shows the warning when the decision is yes. Called whenever
-  // a failure is known and a check gave reason to warn. A call made while a warning is open
-  // (from the warning's own event loop) shows nothing, but its rule still runs and stores what
-  // it stores.
-  void Run(const std::array<int32_t, DRIVE_COUNT>& driveFailed);
-
-  // The decision alone, with the stored values it writes: "NotifyTime" (the date of every
-  // decision under the once-per-day rule) and "NotifyDevice0" to "NotifyDevice3" ("0" once the
-  // drive has been warned about under the once-per-device rule).
+  // Whether to tell the user now, by the current rule, with the stored values it writes:
+  // "NotifyTime" (the date of every decision under the once-per-day rule) and "NotifyDevice0" to
+  // "NotifyDevice3" ("0" once the drive has been warned about under the once-per-device rule).
+  // Called whenever a failure is known and a check gave reason to warn, also while a warning is
+  // showing (from its event loop): the rule runs and stores what it stores even when the sink
+  // then shows nothing.
   bool DecideToWarn(const std::array<int32_t, DRIVE_COUNT>& driveFailed);
 
   // 1 until the at-start-up rule has decided to warn once in this run.
@@ -54,8 +49,6 @@ class NotificationPolicy {
 
   const SettingsStore& store_;
   const Settings& settings_;
-  MonitorState& state_;
-  FailureWarningDialog& dialog_;
   const platform::Clock& clock_;
   int32_t startupNotifyPending_ = 1;
 };

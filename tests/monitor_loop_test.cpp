@@ -14,8 +14,8 @@
 namespace dv {
 namespace {
 
-// Records what the run asks of the desktop, in order.
-class RecordingActions : public FrameActions {
+// Records what the run asks of the desktop, in order, and each decision to warn it hands on.
+class RecordingActions : public FrameActions, public FailureSink {
  public:
   void ShowDisclaimer() override { Note("disclaimer"); }
   void ShowCapacitySplash() override { Note("splash"); }
@@ -23,7 +23,8 @@ class RecordingActions : public FrameActions {
   void BlinkIcon() override { Note("blink"); }
   void RemoveIcon() override { Note("remove icon"); }
   void StartTimers() override { Note("timers"); }
-  void RunNotificationPolicy() override { Note("policy"); }
+  // Every reason to warn reaches it: the rule is "every incident" unless a test stores another.
+  void Deliver(const FailureNotice&) override { Note("policy"); }
   void CheckCapacity(int index) override { Note("capacity " + std::to_string(index)); }
   bool AskQuitQuestion() override {
     Note("quit?");
@@ -57,6 +58,7 @@ struct LoopRig {
       : stores(dir.path(), Bay(drives)),
         distributorPath(WriteDistributorFile(dir, distributorFile)) {
     for (const auto& [name, text] : stored) stores.settings.WriteValue(ConfigKey, name, text);
+    loop.AddFailureSink(actions);
     CDriveTable& table = stores.rig.table;
     table.hooks.appendFailureRecord = [this](int index, int size, const char* bytes) {
       stores.history.AppendFailureRecord(index, static_cast<std::size_t>(size), bytes);

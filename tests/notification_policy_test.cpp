@@ -47,7 +47,16 @@ struct Monitor {
   MonitorState state;
   RecordingWarning dialog;
   test::FixedClock clock;
-  NotificationPolicy policy{store, settings, state, dialog, clock};
+  NotificationPolicy policy{store, settings, clock};
+  FailureWarningSink warning{state, dialog};
+
+  // A reason to warn, as the monitor meets it: the rule decides, the warning shows a yes.
+  void Consider(const Failed& failed) {
+    if (!policy.DecideToWarn(failed)) return;
+    FailureNotice notice;
+    notice.driveFailed = failed;
+    warning.Deliver(notice);
+  }
 };
 
 struct Step {
@@ -150,7 +159,7 @@ TEST(NotificationPolicy, EachRuleWarnsWhenItShould) {
       if (step.restartBefore) monitor = std::make_unique<Monitor>(dir.path(), scenario.notify);
       const std::size_t before = monitor->dialog.shown.size();
       monitor->clock.Set(step.date);
-      monitor->policy.Run(step.failed);
+      monitor->Consider(step.failed);
       EXPECT_EQ(monitor->dialog.shown.size() - before, step.warns ? 1u : 0u)
           << step.what << (step.warns ? ": expected a warning" : ": expected no warning");
       for (const auto& [name, text] : step.stored)
@@ -164,7 +173,7 @@ TEST(NotificationPolicy, EveryIncidentAndAtStartupStoreNothing) {
   test::TempDir dir;
   for (int32_t notify : {NotifyEveryIncident, NotifyAtStartup}) {
     Monitor monitor(dir.path(), notify);
-    monitor.policy.Run(ALL_DRIVES);
+    monitor.Consider(ALL_DRIVES);
   }
   Monitor monitor(dir.path(), NotifyOncePerDay);
   EXPECT_EQ(monitor.Stored("NotifyTime"), "<none>");
@@ -198,9 +207,9 @@ TEST(NotificationPolicy, NestedCallWhileWarningIsOpenShowsNothingButStillRecords
     monitor.dialog.whileOpen = [&] {
       openDuringNestedCall = monitor.state.warningOpen;
       monitor.clock.Set(DEC_13);
-      monitor.policy.Run(c.nestedFailed);
+      monitor.Consider(c.nestedFailed);
     };
-    monitor.policy.Run(DRIVE_1);
+    monitor.Consider(DRIVE_1);
     EXPECT_EQ(openDuringNestedCall, 1);
     EXPECT_EQ(monitor.dialog.shown.size(), 1u) << "the nested warning is dropped, not queued";
     EXPECT_EQ(monitor.state.warningOpen, 0) << "closing the warning clears the guard";
@@ -235,7 +244,7 @@ TEST(FailureWarning, TextNamesEveryFailedDriveOnTheSecondLine) {
   // The warning lists every drive failed so far, not only the one that gave the reason.
   test::TempDir dir;
   Monitor monitor(dir.path(), NotifyEveryIncident);
-  monitor.policy.Run({1, 0, 1, 0});
+  monitor.Consider({1, 0, 1, 0});
   ASSERT_EQ(monitor.dialog.shown.size(), 1u);
   EXPECT_EQ(monitor.dialog.shown[0], sentence + "\nDrive 0, Drive 2");
 }

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "monitor/capacity_splash_dlg.h"
+#include "desktop/capacity_splash_dlg.h"
 #include "support/bay_session.h"
 #include "support/dialog_answerer.h"
 

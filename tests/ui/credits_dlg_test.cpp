@@ -12,8 +12,8 @@
 #include <map>
 #include <set>
 
-#include "monitor/credits_dlg.h"
-#include "monitor/main_frame.h"
+#include "desktop/credits_dlg.h"
+#include "desktop/main_frame.h"
 #include "support/bay_session.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"

@@ -11,8 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "monitor/disclaimer_dlg.h"
-#include "monitor/low_space_dlg.h"
+#include "desktop/disclaimer_dlg.h"
+#include "desktop/low_space_dlg.h"
 #include "support/store_fixture.h"
 #include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"

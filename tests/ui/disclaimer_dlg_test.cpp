@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/disclaimer_dlg.h"
+#include "desktop/disclaimer_dlg.h"
 #include "platform/registry_store.h"
 #include "settings/settings.h"
 #include "support/dialog_answerer.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "monitor/capacity_splash_dlg.h"
-#include "monitor/disclaimer_dlg.h"
-#include "monitor/failure_warning_dlg.h"
-#include "monitor/main_frame.h"
+#include "desktop/capacity_splash_dlg.h"
+#include "desktop/disclaimer_dlg.h"
+#include "desktop/failure_warning_dlg.h"
+#include "desktop/main_frame.h"
 #include "settings/settings.h"
 #include "support/bay_session.h"
 #include "support/dialog_answerer.h"

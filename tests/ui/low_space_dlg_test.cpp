@@ -11,8 +11,8 @@
 #include <map>
 #include <memory>
 
-#include "monitor/low_space_dlg.h"
-#include "monitor/main_frame.h"
+#include "desktop/low_space_dlg.h"
+#include "desktop/main_frame.h"
 #include "settings/settings.h"
 #include "support/bay_session.h"
 #include "support/dialog_answerer.h"

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "monitor/main_frame.h"
+#include "desktop/main_frame.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "engine/startup_messages.h"
-#include "monitor/testing_app.h"
+#include "desktop/testing_app.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"

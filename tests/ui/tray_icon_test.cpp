@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
-#include "monitor/main_frame.h"
-#include "monitor/tray_icon.h"
+#include "desktop/main_frame.h"
+#include "desktop/tray_icon.h"
 #include "support/bay_session.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"

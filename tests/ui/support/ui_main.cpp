@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "monitor/tray_icon.h"
+#include "desktop/tray_icon.h"
 
 namespace {
 

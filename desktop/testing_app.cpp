@@ -1,4 +1,4 @@
-#include "monitor/testing_app.h"
+#include "desktop/testing_app.h"
 
 #include <QApplication>
 

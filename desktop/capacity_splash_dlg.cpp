@@ -1,4 +1,4 @@
-#include "monitor/capacity_splash_dlg.h"
+#include "desktop/capacity_splash_dlg.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "monitor/key_accelerator.h"
+#include "desktop/key_accelerator.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

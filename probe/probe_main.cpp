@@ -1,16 +1,15 @@
 // diskvigil-probe: runs the monitor's start-up without a desktop and prints what it found as one
 // JSON document. Exit codes: 0 no drive failed, 1 some drive failed, 2 bad usage or a bad bay
 // file, 3 nothing to monitor.
-#include <array>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "engine/probe_report.h"
 #include "monitor/command_line.h"
 #include "monitor/device_trouble.h"
 #include "monitor/engine_session.h"
+#include "probe/json_report.h"
 
 namespace {
 
@@ -62,27 +61,10 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   session->RunStartupProbe([](const std::string& message) { std::cerr << message << "\n"; });
-  dv::CDriveTable& table = session->table();
-  if (table.nothingToMonitor)
-    dv::ReportDeviceTrouble("diskvigil-probe", session->DeviceTrouble(), std::cerr);
-
-  std::array<dv::ProbeDriveExtras, dv::DRIVE_COUNT> extras;
-  bool anyFailed = false;
-  for (int index = 0; index < dv::DRIVE_COUNT; ++index) {
-    dv::ProbeDriveExtras& drive = extras[index];
-    drive.usedPercent = table.DriveUsedPercent(index);
-    drive.historyKey = session->history().HistoryKeyPath(index);
-    char record[dv::HISTORY_RECORD_SIZE + 1];
-    for (std::size_t n = 0;; ++n) {
-      std::size_t got =
-          session->history().ReadFailureRecord(index, dv::HISTORY_RECORD_SIZE, n, record);
-      if (got == 0) break;
-      record[got] = '\0';
-      drive.incidents.emplace_back(record);
-    }
-    anyFailed = anyFailed || table.driveFailed[index];
-  }
-  std::cout << dv::ProbeReportText(dv::ProbeReport(table, session->startupMessage(), extras));
-  if (table.nothingToMonitor) return EXIT_NOTHING_TO_MONITOR;
-  return anyFailed ? EXIT_DRIVE_FAILED : 0;
+  const dv::ProbeResult result = dv::CollectProbeResult(*session);
+  if (result.nothingToMonitor)
+    dv::ReportDeviceTrouble("diskvigil-probe", result.deviceTrouble, std::cerr);
+  std::cout << dv::ProbeReportText(dv::ProbeReportJson(result));
+  if (result.nothingToMonitor) return EXIT_NOTHING_TO_MONITOR;
+  return result.AnyFailed() ? EXIT_DRIVE_FAILED : 0;
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "desktop/main_frame.h"
 #include "monitor/command_line.h"
 #include "monitor/engine_session.h"
-#include "monitor/main_frame.h"
 #include "monitor/monitor_state.h"
 
 namespace dv {

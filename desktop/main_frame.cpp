@@ -1,15 +1,15 @@
-#include "monitor/main_frame.h"
+#include "desktop/main_frame.h"
 
 #include <QApplication>
 
 #include <vector>
 
-#include "monitor/capacity_splash_dlg.h"
-#include "monitor/credits_dlg.h"
-#include "monitor/disclaimer_dlg.h"
-#include "monitor/failure_warning_dlg.h"
+#include "desktop/capacity_splash_dlg.h"
+#include "desktop/credits_dlg.h"
+#include "desktop/disclaimer_dlg.h"
+#include "desktop/failure_warning_dlg.h"
+#include "desktop/low_space_dlg.h"
 #include "monitor/guard_flag.h"
-#include "monitor/low_space_dlg.h"
 #include "ui/about_page.h"
 #include "ui/capacity_info_page.h"
 #include "ui/configure_page.h"
@@ -29,8 +29,8 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
     : session_(session),
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
-            std::move(distributorPath)),
-      notificationPolicy_(session.settings(), loop_.settings, state, failureWarning_, clock),
+            std::move(distributorPath), clock),
+      warningSink_(state, failureWarning_),
       capacitySheet_(*this),
       capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,
                      capacitySheet_),
@@ -40,6 +40,7 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
   // Precise: a coarse timer may fire up to 5 % late on every tick, which over a period of hours
   // adds up to minutes.
   pollTimer_.setTimerType(Qt::PreciseTimer);
+  loop_.AddFailureSink(warningSink_);
   connect(&blinkTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_BLINK); });
   connect(&pollTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_POLL); });
 }
@@ -95,12 +96,8 @@ void CMainFrame::StartTimers() {
   pollTimer_.start();
 }
 
-void CMainFrame::RunNotificationPolicy() {
-  notificationPolicy_.Run(session_.table().driveFailed);
-}
-
 void CMainFrame::ShowFailureWarning() {
-  dv::ShowFailureWarning(state_, failureWarning_, session_.table().driveFailed);
+  warningSink_.Deliver(MakeFailureNotice(session_.table()));
 }
 
 void CMainFrame::FailureWarningRelay::Run(const std::string& text) {

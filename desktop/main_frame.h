@@ -9,15 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "desktop/key_accelerator.h"
+#include "desktop/tray_icon.h"
 #include "monitor/capacity_check.h"
 #include "monitor/engine_session.h"
 #include "monitor/failure_warning.h"
 #include "monitor/frame_actions.h"
-#include "monitor/key_accelerator.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/monitor_state.h"
-#include "monitor/notification_policy.h"
-#include "monitor/tray_icon.h"
 #include "platform/clock.h"
 
 namespace dv {
@@ -50,7 +49,6 @@ class CMainFrame : public QObject, public FrameActions {
   void BlinkIcon() override;
   void RemoveIcon() override;
   void StartTimers() override;
-  void RunNotificationPolicy() override;
   void CheckCapacity(int index) override;
   bool AskQuitQuestion() override;
   void EndMonitor() override;
@@ -108,7 +106,7 @@ class CMainFrame : public QObject, public FrameActions {
   };
 
   FailureWarningRelay failureWarning_;
-  NotificationPolicy notificationPolicy_;
+  FailureWarningSink warningSink_;
   FreshLowSpaceWarning lowSpaceWarning_;
   CapacitySheet capacitySheet_;
   CapacityCheck capacityCheck_;

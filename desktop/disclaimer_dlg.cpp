@@ -1,4 +1,4 @@
-#include "monitor/disclaimer_dlg.h"
+#include "desktop/disclaimer_dlg.h"
 
 #include "settings/settings.h"
 #include "ui/dialog_text_fit.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/testing_app.h"
 #include "monitor/command_line.h"
 #include "monitor/distributor_info.h"
-#include "monitor/testing_app.h"
 #include "platform/instance_lock.h"
 #include "platform/state_dir.h"
 

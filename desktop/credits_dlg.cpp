@@ -1,4 +1,4 @@
-#include "monitor/credits_dlg.h"
+#include "desktop/credits_dlg.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "monitor/failure_warning_dlg.h"
+#include "desktop/failure_warning_dlg.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "monitor/low_space_dlg.h"
+#include "desktop/low_space_dlg.h"
 
 #include "ui/data_exchange.h"
 #include "ui/dialog_text_fit.h"

@@ -1,4 +1,4 @@
-#include "monitor/tray_icon.h"
+#include "desktop/tray_icon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,56 @@
+#include "probe/probe_result.h"
+
+#include "engine/identify.h"
+#include "monitor/engine_session.h"
+
+namespace dv {
+
+bool ProbeResult::AnyFailed() const {
+  for (const ProbeDrive& drive : drives)
+    if (drive.failed) return true;
+  return false;
+}
+
+ProbeResult CollectProbeResult(EngineSession& session) {
+  CDriveTable& table = session.table();
+  ProbeResult result;
+  result.platform = static_cast<int>(table.osVersion.dwPlatformId);
+  result.nothingToMonitor = table.nothingToMonitor;
+  result.message = session.startupMessage();
+  result.deviceTrouble = session.DeviceTrouble();
+  for (int index = 0; index < DRIVE_COUNT; ++index) {
+    ProbeDrive& drive = result.drives[index];
+    // Measured first: the volumes' figures are what this measurement finds.
+    drive.usedPercent = table.DriveUsedPercent(index);
+    const DriveRecord& record = table.drives[index];
+    drive.index = index;
+    drive.present = record.present;
+    drive.isAta = record.isAta;
+    drive.smartCapable = record.smartCapable;
+    drive.failed = table.driveFailed[index];
+    drive.startupStatus = table.startupStatus[index];
+    drive.model = IdentifyText(record.identify, MODEL_NUMBER);
+    drive.serial = IdentifyText(record.identify, SERIAL_NUMBER);
+    drive.firmware = IdentifyText(record.identify, FIRMWARE_REVISION);
+    drive.identify = record.identify;
+    drive.geometry = ComputeDriveGeometry(record);
+    drive.pio = record.Word(51);
+    drive.dma = static_cast<int16_t>(record.Word(52));
+    drive.historyKey = session.history().HistoryKeyPath(index);
+    for (const VolumeEntry& volume : record.volumes) {
+      if (!volume.letter()) break;
+      drive.volumes.push_back({volume.root, volume.totalBytes, volume.freeBytes, volume.usedBytes,
+                               volume.percentUsed, volume.percentFree});
+    }
+    char line[HISTORY_RECORD_SIZE + 1];
+    for (std::size_t n = 0;; ++n) {
+      std::size_t got = session.history().ReadFailureRecord(index, HISTORY_RECORD_SIZE, n, line);
+      if (got == 0) break;
+      line[got] = '\0';
+      drive.incidents.emplace_back(line);
+    }
+  }
+  return result;
+}
+
+}  // namespace dv

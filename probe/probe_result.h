@@ -1,0 +1,65 @@
+// What one run of the probe found, collected once into plain values: the drives with their
+// identity, verdicts, space and history, the message shown, and why drives could not be reached.
+// Every output format reads this and nothing else, so a new format is a formatter beside the
+// others and never touches the engine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/drive_geometry.h"
+#include "engine/drive_table.h"
+
+namespace dv {
+
+class EngineSession;
+
+struct ProbeVolume {
+  std::string root;
+  uint64_t totalBytes = 0;
+  uint64_t freeBytes = 0;
+  uint64_t usedBytes = 0;
+  int32_t percentUsed = 0;
+  int32_t percentFree = 0;
+};
+
+struct ProbeDrive {
+  int index = 0;
+  int32_t present = 0;
+  int32_t isAta = 0;
+  int32_t smartCapable = 0;
+  int32_t failed = 0;
+  std::optional<int> startupStatus;  // none where no start-up check ran
+  // The identify texts up to their first zero byte, at most the field's length, trailing
+  // blanks kept.
+  std::string model;
+  std::string serial;
+  std::string firmware;
+  Sector identify{};  // after the fix-ups
+  DriveGeometry geometry;
+  uint16_t pio = 0;
+  int16_t dma = 0;  // word 52 as a signed number: -1 when no mode is supported
+  std::string historyKey;
+  int32_t usedPercent = 0;
+  std::vector<ProbeVolume> volumes;
+  std::vector<std::string> incidents;  // the drive's history records, oldest first
+};
+
+struct ProbeResult {
+  int platform = 0;
+  int32_t nothingToMonitor = 0;
+  std::optional<std::string> message;  // the start-up message that was shown
+  std::array<ProbeDrive, DRIVE_COUNT> drives;
+  // Why the drives could not be reached, one reason per position, where the backend tells it.
+  std::string deviceTrouble;
+
+  bool AnyFailed() const;
+};
+
+// Measures every drive's space and reads its history after the session's start-up probe.
+ProbeResult CollectProbeResult(EngineSession& session);
+
+}  // namespace dv
