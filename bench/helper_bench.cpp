@@ -1,15 +1,15 @@
-// dv-helper-bench: what the privileged helper costs per drive request, against the direct path.
-// Times RUNS repetitions of each way of sending S.M.A.R.T. RETURN STATUS to DEVICE and prints one
-// JSON line per way (wall time per repetition: median, min, max, in microseconds):
-//   direct request            open, one SG_IO, close, in this process
-//   helper request            one run of the helper (what a request costs when only the
-//                             pass-through is refused)
-//   helper open and request   the helper's open check, then a run for the request (the first
-//                             request to a device a user may not open; later ones skip the check)
+// dv-helper-bench: what the privileged helper costs, against the direct path. Times RUNS
+// repetitions of each way of reaching DEVICE and prints one JSON line per way (wall time per
+// repetition: median, min, max, in microseconds):
+//   direct request            open, one SG_IO (S.M.A.R.T. RETURN STATUS), close, in this process
+//   helper start              one run of the helper: started, the device opened, ended
+//   helper request            one command to a helper that is already running (what each further
+//                             command of a status check costs)
 //   status check, direct      the engine's status check as root
-//   status check, helper      the same as nobody, served by the helper (needs root to become
-//                             nobody, and HELPER with its capabilities)
-// On a device that takes no ATA commands (a loop device) every request fails at the same SG_IO
+//   status check, helper      the same as nobody, served by the helper: one run of the helper
+//                             for the whole check (needs root to become nobody, and HELPER with
+//                             its capabilities)
+// On a device that takes no ATA commands (a loop device) every command fails at the same SG_IO
 // both ways, which leaves exactly the cost around the device.
 // Usage: dv-helper-bench DEVICE RUNS HELPER
 #include <grp.h>
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ata_commands.h"
 #include "engine/drive_table.h"
 #include "platform/linux/ata_helper.h"
 #include "platform/linux/linux_platform.h"
@@ -31,17 +32,6 @@
 
 namespace dv::linuxdev {
 namespace {
-
-struct ReturnStatus {
-  ReturnStatus() {
-    request.irDriveRegs = {SMART_RETURN_STATUS, 0, 0, SMART_CYL_LOW, SMART_CYL_HI, 0xA0,
-                           ATA_SMART_CMD,       0};
-  }
-  std::span<const uint8_t> in() const { return {reinterpret_cast<const uint8_t*>(&request), 32}; }
-  std::span<uint8_t> out() { return {reinterpret_cast<uint8_t*>(&answer), 24}; }
-  SENDCMDINPARAMS request{};
-  SENDCMDOUTPARAMS answer{};
-};
 
 // Times `runs` calls of `once` (true when the request was answered) and prints the line.
 void Time(const char* what, int runs, const std::function<bool()>& once) {
@@ -81,22 +71,24 @@ int main(int argc, char** argv) {
   std::string device = argv[1];
   AtaHelper helper(argv[3]);
 
+  const platform::AtaCommand returnStatus = SmartCommand(0, SMART_RETURN_STATUS);
+  Sector sector;
+  platform::AtaRegisters returned;
   Time("direct request", runs, [&] {
     auto opened = SgAtaChannel::Open(device);
-    ReturnStatus request;
     auto* channel = std::get_if<SgAtaChannel>(&opened);
-    return channel && !channel->Send(SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
+    return channel && !channel->Send(returnStatus, sector, returned);
   });
-  Time("helper request", runs, [&] {
-    ReturnStatus request;
-    return !helper.Send(device, SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
+  Time("helper start", runs, [&] {
+    return std::holds_alternative<std::unique_ptr<HelperSession>>(helper.Start(device));
   });
-  Time("helper open and request", runs, [&] {
-    AtaHelper fresh(argv[3]);
-    ReturnStatus request;
-    return !fresh.Open(device) &&
-           !fresh.Send(device, SMART_SEND_DRIVE_COMMAND, request.in(), request.out());
-  });
+  auto started = helper.Start(device);
+  if (auto* session = std::get_if<std::unique_ptr<HelperSession>>(&started)) {
+    Time("helper request", runs, [&] { return !(*session)->Send(returnStatus, sector, returned); });
+  } else {
+    std::fprintf(stderr, "the helper does not start: %s\n",
+                 std::get<platform::DeviceFault>(started).Text().c_str());
+  }
   LinuxPlatform direct({device});
   Time("status check, direct", runs, [&] { return StatusCheck(direct) != -1; });
 

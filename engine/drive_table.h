@@ -1,5 +1,7 @@
-// The engine's one object: a record for each of the four drive positions, the shared request and
-// answer blocks of the device channel, and the copies of the last S.M.A.R.T. data sectors read.
+// The engine's one object: the state of each of the four drive positions (its record, whether it
+// failed, why it could not be reached), the copies of the last S.M.A.R.T. data sectors read, and
+// the drive operations in the terms the rest of the program uses. How a drive is asked lives
+// apart, in a health source per protocol.
 #pragma once
 
 #include <array>
@@ -9,17 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/ata_command.h"
 #include "platform/clock.h"
-
 #include "platform/device_platform.h"
-#include "platform/smart_ioctl.h"
 
 namespace dv {
 
 inline constexpr int DRIVE_COUNT = 4;
 inline constexpr int MAX_VOLUMES = 26;
-
-using Sector = std::array<uint8_t, SECTOR_SIZE>;
 
 // Word n of a sector of little-endian 16-bit words.
 inline uint16_t SectorWord(const Sector& sector, int n) {
@@ -66,16 +65,6 @@ struct OSVERSIONINFOA {
 };
 static_assert(sizeof(OSVERSIONINFOA) == 148);
 
-// A request of the device channel: which blocks it fills and how it is sent.
-struct DriveRequest {
-  uint32_t controlCode;
-  uint8_t features;
-  uint8_t command;      // ATA command register
-  uint32_t bufferSize;  // cBufferSize: 512 for the requests that return a sector
-  std::size_t outputLength;
-  bool clearsBlocks;  // every request but ENABLE clears the blocks and the sector count
-};
-
 // What the engine hands outward. The engine knows neither the history files nor any window.
 struct EngineHooks {
   // Set only while the drive information window is open: its History page's AddIncident.
@@ -101,11 +90,11 @@ class CDriveTable {
   CDriveTable& operator=(const CDriveTable&) = delete;
 
   std::array<DriveRecord, DRIVE_COUNT> drives{};
+  // The last attribute-value and attribute-threshold sectors read from any drive; a failed read
+  // leaves the copy as it was.
   Sector attributeSector{};
   Sector thresholdSector{};
-  GETVERSIONOUTPARAMS version{};
-  SENDCMDOUTPARAMS response{};
-  SENDCMDINPARAMS request{};
+  platform::SmartDriverVersion version{};
 
   // Set to 1 by the status check each time it records a failure of the drive; never cleared.
   std::array<int32_t, DRIVE_COUNT> driveFailed{};
@@ -114,11 +103,16 @@ class CDriveTable {
   OSVERSIONINFOA osVersion{};
   // The result of each drive's status check during the start-up probe, where one ran.
   std::array<std::optional<int>, DRIVE_COUNT> startupStatus{};
+  // The latest reason each position's channel could not be opened or a command to it failed.
+  std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT> driveFault{};
 
   EngineHooks hooks;
   const platform::Clock* clock = &platform::DefaultClock();
 
-  // Device channel. Each drive operation opens its own channel and closes it after one request.
+  // Device channel: the channel that reaches drive `index` (on the Windows 95/98 family the one
+  // driver channel of all positions), or null with the reason kept in driveFault. Each of the
+  // single-request operations below opens its own channel and closes it after the request; a
+  // status check opens one for all of its requests.
   std::unique_ptr<platform::DeviceChannel> OpenDriveChannel(int index);
   int SetSmartEnabled(int index, int enable);
   int ReturnSmartStatus(int index);
@@ -145,12 +139,6 @@ class CDriveTable {
   void ApplyDeviceMap();
   int ConfirmSmartDrive(int index);
 
-  // Fills `request` (and clears the blocks where the request does) for drive `index`.
-  void PrepareRequest(int index, const DriveRequest& kind);
-  // Sends the prepared `request` on `channel` into `response`; false on any failure, including
-  // a channel that could not be opened (null).
-  bool IssueRequest(platform::DeviceChannel* channel, const DriveRequest& kind);
-
   platform::DevicePlatform& devices() { return devices_; }
 
  private:
@@ -158,6 +146,10 @@ class CDriveTable {
   void MapDriveLettersByIdentify(int index);
   void AddVolume(int index, const std::string& root);
   void RecordFailure(int index);
+  // Keeps the reason of a fault at drive position `index`.
+  void NoteFault(int index, const std::optional<platform::DeviceFault>& fault);
+  // Takes over the sectors a drive answered.
+  void KeepSectors(const std::optional<Sector>& values, const std::optional<Sector>& thresholds);
 
   platform::DevicePlatform& devices_;
 };

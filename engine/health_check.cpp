@@ -1,48 +1,33 @@
-// The status check of one drive.
+// The status check of one drive: its source's verdict, and every failure recorded.
+#include "engine/ata_health_source.h"
 #include "engine/drive_table.h"
 #include "engine/time_stamp.h"
 
 namespace dv {
-namespace {
-
-constexpr int ATTRIBUTE_ENTRIES = 30;
-constexpr int PRE_FAILURE_FLAG = 0x0001;
-
-}  // namespace
 
 int CDriveTable::CheckDriveStatus(int index) {
-  if (!SetSmartEnabled(index, 1)) return STATUS_NO_VERDICT;
-  int first = ReturnSmartStatus(index);
-  if (first == 0 || first == 1) {
-    // The drive has a verdict; a second answer decides, and anything but "good" is a failure.
-    if (ReturnSmartStatus(index) == 0) return STATUS_GOOD;
-    RecordFailure(index);
-    return STATUS_FAILURE;
-  }
-  if (ReadAttributeValues(index) != 1) return STATUS_NO_VERDICT;
-  int result = EvaluateAttributes(index);
-  if (result == STATUS_FAILURE) RecordFailure(index);
-  return result;
+  // One channel for all of the check's commands: a user served by the privileged helper starts
+  // it once per check, not once per command.
+  auto channel = OpenDriveChannel(index);
+  AtaHealthSource source(channel.get(), index);
+  HealthReading reading = source.Check();
+  NoteFault(index, reading.fault);
+  KeepSectors(reading.values, reading.thresholds);
+  if (reading.status == STATUS_FAILURE) RecordFailure(index);
+  return reading.status;
 }
 
-// The last entry at or below its threshold decides: a pre-failure attribute is a failure, an
-// advisory one only advisory. The two sectors are shared by all drives, so a read that fails here
-// would compare this drive's values with another drive's thresholds: no verdict then.
+// Reads both sectors afresh and compares them. A read that fails gives no verdict: the copies
+// are shared by all drives, so the comparison would otherwise use another drive's sector.
 int CDriveTable::EvaluateAttributes(int index) {
-  if (ReadAttributeValues(index) != 1 || ReadAttributeThresholds(index) != 1)
-    return STATUS_NO_VERDICT;
-  int result = STATUS_GOOD;
-  for (int i = 0; i < ATTRIBUTE_ENTRIES; ++i) {
-    const uint8_t* value = &attributeSector[2 + 12 * i];
-    const uint8_t* threshold = &thresholdSector[2 + 12 * i];
-    uint8_t id = value[0];
-    int flags = value[1] | (value[2] << 8);
-    uint8_t current = value[3];
-    uint8_t limit = threshold[1];
-    if (id != 0 && current != 0 && limit != 0 && current <= limit)
-      result = (flags & PRE_FAILURE_FLAG) ? STATUS_FAILURE : STATUS_ADVISORY;
-  }
-  return result;
+  auto channel = OpenDriveChannel(index);
+  AtaHealthSource source(channel.get(), index);
+  std::optional<Sector> values = source.ReadValues();
+  std::optional<Sector> thresholds = values ? source.ReadThresholds() : std::nullopt;
+  NoteFault(index, source.lastFault());
+  KeepSectors(values, thresholds);
+  if (!values || !thresholds) return STATUS_NO_VERDICT;
+  return EvaluateAttributeSectors(*values, *thresholds);
 }
 
 void CDriveTable::RecordFailure(int index) {

@@ -4,16 +4,9 @@
 #include <bit>
 #include <cstring>
 
-namespace dv {
+#include "engine/ata_health_source.h"
 
-DriveRequest IdentifyRequest(bool isAta) {
-  return {SMART_RCV_DRIVE_DATA,
-          0,
-          isAta ? ATA_IDENTIFY_DEVICE : ATA_IDENTIFY_PACKET_DEVICE,
-          SECTOR_SIZE,
-          SENDCMDOUT_HEADER_SIZE + SECTOR_SIZE,
-          true};
-}
+namespace dv {
 
 void FixIdentifyText(Sector& sector, IdentifyField field) {
   uint8_t* text = sector.data() + field.offset;
@@ -64,13 +57,14 @@ std::string IdentifyText(const Sector& sector, IdentifyField field) {
 
 int CDriveTable::IdentifyDrive(platform::DeviceChannel* channel, int index) {
   DriveRecord& record = drives[index];
-  const DriveRequest kind = IdentifyRequest(record.isAta == 1);
-  PrepareRequest(index, kind);
-  if (!IssueRequest(channel, kind)) {
+  AtaHealthSource drive(channel, index);
+  std::optional<Sector> sector = drive.Identify(record.isAta == 1);
+  NoteFault(index, drive.lastFault());
+  if (!sector) {
     record.present = 0;
     return 0;
   }
-  std::memcpy(record.identify.data(), response.bBuffer, SECTOR_SIZE);
+  record.identify = *sector;
   FixIdentifySector(record.identify);
   MapDriveLetters(index);
   return 1;

@@ -17,10 +17,6 @@ inline constexpr IdentifyField SERIAL_NUMBER{20, 20};
 inline constexpr IdentifyField FIRMWARE_REVISION{46, 8};
 inline constexpr IdentifyField MODEL_NUMBER{54, 40};
 
-// The request that reads the identify sector: IDENTIFY DEVICE for an ATA drive, IDENTIFY PACKET
-// DEVICE otherwise.
-DriveRequest IdentifyRequest(bool isAta);
-
 // Swaps the bytes of each word and moves the text after its leading blanks to the field's start,
 // zero-filling behind it.
 void FixIdentifyText(Sector& sector, IdentifyField field);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ata_health_source.h"
 #include "engine/drive_table.h"
 #include "engine/identify.h"
 
@@ -10,25 +11,19 @@ namespace {
 
 using platform::ChannelTarget;
 
-constexpr uint32_t DOS_GENERIC_BLOCK_IOCTL = 0x440D;
-constexpr uint32_t GET_DRIVE_MAP_INFO_48 = 0x486F;
-constexpr uint32_t GET_DRIVE_MAP_INFO_08 = 0x086F;
+constexpr uint8_t DRIVE_MAP_CATEGORY_48 = 0x48;
+constexpr uint8_t DRIVE_MAP_CATEGORY_08 = 0x08;
 constexpr int FIRST_HARD_DISK_UNIT = 0x80;
 
-// One drive-map request; it worked when the request went through and the carry is clear.
-bool AskDriveMap(platform::DeviceChannel* vwin32, char letter, uint32_t minorCode,
-                 DRIVE_MAP_INFO& answer) {
-  if (!vwin32) return false;
-  DIOC_REGISTERS registers{};
-  registers.reg_EBX = static_cast<uint32_t>(static_cast<uint8_t>(letter)) - 0x60;  // a = 1
-  // EDX addresses the answer buffer on the real interface; here the answer travels alongside.
-  registers.reg_EDX = 0;
-  registers.reg_EAX = DOS_GENERIC_BLOCK_IOCTL;
-  registers.reg_ECX = minorCode;
-  registers.reg_Flags = CARRY_FLAG;
-  answer = DRIVE_MAP_INFO{};
-  answer.dmiAllocationLength = sizeof(DRIVE_MAP_INFO);
-  return vwin32->DosIoctl(registers, answer) && !(registers.reg_Flags & CARRY_FLAG);
+// The BIOS unit of the volume with this letter, asked in category 0x48 and, where that fails,
+// 0x08; nothing when both fail.
+std::optional<uint8_t> AskDriveMap(platform::DeviceChannel* vwin32, char letter) {
+  if (!vwin32) return std::nullopt;
+  uint8_t unit = 0;
+  if (!vwin32->DriveMapUnit(letter, DRIVE_MAP_CATEGORY_48, unit) ||
+      !vwin32->DriveMapUnit(letter, DRIVE_MAP_CATEGORY_08, unit))
+    return unit;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -48,14 +43,11 @@ void CDriveTable::MapDriveLetters(int index) {
 
 // The Windows 95/98 family tells the BIOS disk number of each volume.
 void CDriveTable::MapDriveLettersByBiosUnit(int index) {
-  auto vwin32 = devices_.OpenChannel(ChannelTarget::Vwin32());
+  platform::OpenedChannel vwin32 = devices_.OpenChannel(ChannelTarget::Vwin32());
   for (const std::string& root : devices_.LogicalDriveStrings()) {
     if (root.empty()) continue;
-    DRIVE_MAP_INFO answer;
-    if (!AskDriveMap(vwin32.get(), root[0], GET_DRIVE_MAP_INFO_48, answer) &&
-        !AskDriveMap(vwin32.get(), root[0], GET_DRIVE_MAP_INFO_08, answer))
-      continue;
-    if (answer.dmiInt13Unit == FIRST_HARD_DISK_UNIT + index) AddVolume(index, root);
+    std::optional<uint8_t> unit = AskDriveMap(vwin32.channel.get(), root[0]);
+    if (unit && *unit == FIRST_HARD_DISK_UNIT + index) AddVolume(index, root);
   }
 }
 
@@ -63,21 +55,19 @@ void CDriveTable::MapDriveLettersByBiosUnit(int index) {
 // and serial numbers. Two identical drives therefore receive each other's volumes.
 void CDriveTable::MapDriveLettersByIdentify(int index) {
   DriveRecord& record = drives[index];
-  const DriveRequest kind = IdentifyRequest(record.isAta == 1);
-  PrepareRequest(index, kind);
   const std::string model = IdentifyText(record.identify, MODEL_NUMBER);
   const std::string serial = IdentifyText(record.identify, SERIAL_NUMBER);
   for (const std::string& root : devices_.LogicalDriveStrings()) {
-    auto channel = devices_.OpenChannel(ChannelTarget::Volume(root));
-    bool answered = IssueRequest(channel.get(), kind);
-    channel.reset();
-    if (!answered) continue;
-    Sector answer;
-    std::memcpy(answer.data(), response.bBuffer, SECTOR_SIZE);
-    FixIdentifyText(answer, MODEL_NUMBER);
-    FixIdentifyText(answer, SERIAL_NUMBER);
-    if (IdentifyText(answer, MODEL_NUMBER) == model &&
-        IdentifyText(answer, SERIAL_NUMBER) == serial)
+    // A volume that cannot be reached (a network share, a CD) is simply not this drive's.
+    platform::OpenedChannel volume = devices_.OpenChannel(ChannelTarget::Volume(root));
+    std::optional<Sector> answer =
+        AtaHealthSource(volume.channel.get(), index).Identify(record.isAta == 1);
+    volume.channel.reset();
+    if (!answer) continue;
+    FixIdentifyText(*answer, MODEL_NUMBER);
+    FixIdentifyText(*answer, SERIAL_NUMBER);
+    if (IdentifyText(*answer, MODEL_NUMBER) == model &&
+        IdentifyText(*answer, SERIAL_NUMBER) == serial)
       AddVolume(index, root);
   }
 }

@@ -4,6 +4,17 @@
 
 namespace dv {
 
+std::string DriveTroubleText(
+    const std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT>& faults) {
+  std::string text;
+  for (const auto& fault : faults) {
+    if (!fault || fault->kind == platform::FaultKind::NoDeviceListed) continue;
+    if (!text.empty()) text += "; ";
+    text += fault->Text();
+  }
+  return text;
+}
+
 void ReportDeviceTrouble(const char* program, const std::string& trouble, std::ostream& err) {
   if (trouble.empty()) return;
   err << program << ": " << trouble << "\n";

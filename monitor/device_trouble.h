@@ -4,10 +4,19 @@
 // it is.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "engine/drive_table.h"
+
 namespace dv {
+
+// One reason per drive position that failed, in position order, joined by "; ". A position the
+// drive list leaves empty is no trouble.
+std::string DriveTroubleText(
+    const std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT>& faults);
 
 // Writes "<program>: <trouble>" to `err` and logs `trouble` as a warning under `program`, which
 // must be a literal (the system log keeps the pointer). Nothing when `trouble` is empty.

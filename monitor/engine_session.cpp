@@ -1,5 +1,7 @@
 #include "monitor/engine_session.h"
 
+#include "monitor/device_trouble.h"
+
 #include "platform/linux/ata_helper_path.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/sim/sim_platform.h"
@@ -69,7 +71,8 @@ void EngineSession::RunStartupProbe(const std::function<void(const std::string&)
 }
 
 std::string EngineSession::DeviceTrouble() const {
-  return devices_->DeviceTrouble();
+  if (!devices_->ExplainsFaults()) return {};
+  return DriveTroubleText(table_->driveFault);
 }
 
 }  // namespace dv

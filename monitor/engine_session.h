@@ -35,7 +35,8 @@ class EngineSession {
   const std::string& stateDir() const { return stateDir_; }
   // The start-up message that was shown, if any.
   const std::optional<std::string>& startupMessage() const { return startupMessage_; }
-  // Why the real drives could not be reached, when that is known (empty on the simulated bay).
+  // Why the drives could not be reached, one reason per position that failed, joined by "; ";
+  // empty when nothing failed or the backend never says why (the simulated bay).
   std::string DeviceTrouble() const;
 
  private:

@@ -1,14 +1,19 @@
 // The one interface through which the engine reaches drives and volumes. A backend (real Linux
 // devices, or a simulated drive bay) implements it; the engine never knows which one it talks to.
+// Commands cross it typed (an ATA taskfile, an NVMe admin command), and a failure crosses it as
+// the fault that says why.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/smart_ioctl.h"
+#include "platform/ata_command.h"
+#include "platform/device_fault.h"
+#include "platform/nvme_command.h"
 
 namespace dv::platform {
 
@@ -33,23 +38,58 @@ struct ChannelTarget {
   std::string Name() const;
 };
 
+// What the S.M.A.R.T. driver of the Windows 95/98 family says of itself.
+struct SmartDriverVersion {
+  uint8_t bVersion = 0;
+  uint8_t bRevision = 0;
+  uint8_t bIDEDeviceMap = 0;  // bits 0-3: an ATA device at position 0-3; bits 4-7: ATAPI
+  uint32_t fCapabilities = 0;
+};
+
+// Nothing when a command worked, else why it did not.
+using DeviceResult = std::optional<DeviceFault>;
+
 // An open channel; closing it is destroying it.
 class DeviceChannel {
  public:
+  // `device` names the channel in the faults it reports.
+  explicit DeviceChannel(std::string device) : device_(std::move(device)) {}
   virtual ~DeviceChannel() = default;
 
-  // One synchronous I/O-control request. `in` is what the caller sends, `out` the room for the
-  // answer. Returns false when the request fails for any reason; `out` is then unspecified.
-  virtual bool Control(uint32_t controlCode, std::span<const uint8_t> in,
-                       std::span<uint8_t> out) = 0;
+  // One ATA command. A data-in command's sector lands in `sector`; the drive's output registers
+  // in `returned` when the command asks for them. Both are unspecified after a fault.
+  virtual DeviceResult Ata(const AtaCommand& command, Sector& sector, AtaRegisters& returned) = 0;
 
-  // A DOS IOCTL through the VWIN32 device. The registers go in and come back; the drive map
-  // answer, which the real interface addresses through EDX, is passed alongside.
-  virtual bool DosIoctl(DIOC_REGISTERS& registers, DRIVE_MAP_INFO& answer) {
-    (void)registers;
-    (void)answer;
-    return false;
-  }
+  // One NVMe admin command; `data` takes what the controller returns and `result` its
+  // completion's command-specific dword. A channel to anything but an NVMe controller says it
+  // is not one.
+  virtual DeviceResult NvmeAdmin(const NvmeAdminCommand& command, std::span<uint8_t> data,
+                                 uint32_t& result);
+
+  // The S.M.A.R.T. driver's version request. Only the driver channels of the Windows families
+  // have one.
+  virtual DeviceResult DriverVersion(SmartDriverVersion& version);
+
+  // The Windows 95/98 drive-map request through the VWIN32 device: the BIOS disk unit beneath
+  // the volume with drive letter `letter`, asked in `category` 0x48 or 0x08. A fault also when
+  // the system answers that it failed (the carry flag).
+  virtual DeviceResult DriveMapUnit(char letter, uint8_t category, uint8_t& int13Unit);
+
+  const std::string& device() const { return device_; }
+
+ protected:
+  DeviceFault NoSuchRequest(const std::string& what) const;
+
+ private:
+  std::string device_;
+};
+
+// A channel, or why it could not be opened.
+struct OpenedChannel {
+  std::unique_ptr<DeviceChannel> channel;
+  DeviceFault fault;  // meaningful only without a channel
+
+  explicit operator bool() const { return channel != nullptr; }
 };
 
 // Free-space figures of one volume.
@@ -65,8 +105,7 @@ class DevicePlatform {
   // 1: the Windows 95/98 family (driver channel, device map, BIOS units); 2: the NT family.
   virtual int PlatformId() const = 0;
 
-  // Opens a channel, or returns null when it cannot be opened.
-  virtual std::unique_ptr<DeviceChannel> OpenChannel(const ChannelTarget& target) = 0;
+  virtual OpenedChannel OpenChannel(const ChannelTarget& target) = 0;
 
   // The roots of the volumes, in the order the system lists them.
   virtual std::vector<std::string> LogicalDriveStrings() = 0;
@@ -74,10 +113,9 @@ class DevicePlatform {
   // Free space of the volume with this root; false when the query fails.
   virtual bool DiskFreeSpace(const std::string& root, FreeSpace& space) = 0;
 
-  // Why drives could not be reached, for the user: the latest reason of each drive position
-  // whose channel or request failed ("/dev/sda: permission refused: …"), joined by "; ". Empty
-  // when nothing failed or the backend does not say (the simulated bay).
-  virtual std::string DeviceTrouble() const { return {}; }
+  // Whether the faults of this backend's channels tell a user something: true for real
+  // devices; a simulated bay stands for a platform whose channels never said why.
+  virtual bool ExplainsFaults() const { return true; }
 };
 
 }  // namespace dv::platform

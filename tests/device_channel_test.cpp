@@ -90,35 +90,14 @@ TEST(DeviceChannel, VersionRequestReadsTheDeviceMapThroughChannelZero) {
 
   SimRig failing(R"({"platform": 1, "deviceMap": 15, "versionFails": true})");
   EXPECT_EQ(failing.table.GetSmartVersion(), 0);
-  GETVERSIONOUTPARAMS zero{};
-  EXPECT_EQ(std::memcmp(&failing.table.version, &zero, sizeof zero), 0);
-}
-
-TEST(DeviceChannel, ClearingRequestsZeroTheBlocksAndEnableLeavesThemAlone) {
-  SimRig rig(FourDrives(2));
-  auto dirty = [&] {
-    rig.table.request.irDriveRegs.bSectorNumberReg = 0x55;
-    rig.table.request.irDriveRegs.bSectorCountReg = 0x66;
-    rig.table.request.dwReserved[2] = 0x77;
-  };
-  dirty();
-  rig.table.ReturnSmartStatus(0);
-  EXPECT_EQ(LastRequest(rig).input[kSectorNumber], 0);
-  EXPECT_EQ(LastRequest(rig).input[kSectorCount], 0);
-  EXPECT_EQ(rig.table.request.dwReserved[2], 0u);
-
-  dirty();
-  rig.table.SetSmartEnabled(0, 1);
-  EXPECT_EQ(LastRequest(rig).input[kSectorNumber], 0x55) << "enable must not clear the blocks";
-  EXPECT_EQ(LastRequest(rig).input[kSectorCount], 0x66);
-  EXPECT_EQ(rig.table.request.dwReserved[2], 0x77u);
+  EXPECT_EQ(failing.table.version.bIDEDeviceMap, 0);
+  EXPECT_EQ(failing.table.version.bVersion, 0) << "a failed request leaves the zeros";
 }
 
 TEST(DeviceChannel, EnableAfterAnIdentifyRequestSendsZeroSectorRegisters) {
   SimRig rig(FourDrives(2));
-  const DriveRequest identify{SMART_RCV_DRIVE_DATA, 0, ATA_IDENTIFY_DEVICE, 512, 528, true};
-  rig.table.PrepareRequest(2, identify);
-  ASSERT_TRUE(rig.table.IssueRequest(rig.table.OpenDriveChannel(2).get(), identify));
+  rig.table.drives[2].isAta = 1;
+  ASSERT_EQ(rig.table.IdentifyDrive(rig.table.OpenDriveChannel(2).get(), 2), 1);
   EXPECT_EQ(LastRequest(rig).input[kCylLow], 0);
   EXPECT_EQ(LastRequest(rig).input[kCommand], 0xEC);
 

@@ -1,6 +1,7 @@
-// diskvigil-ata, the privileged helper, as a caller meets it: hostile devices and requests are
-// refused with their own exit codes before anything reaches a device, the requests the monitor
-// sends do reach one, and the helper works for an unprivileged user only with its capabilities.
+// diskvigil-ata, the privileged helper, as a caller meets it: hostile devices, commands and frames
+// are refused with their own status before anything reaches a device, the commands the monitor
+// sends do reach one, one after another, and the helper works for an unprivileged user only with
+// its capabilities.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/ata_commands.h"
 #include "platform/linux/ata_helper_protocol.h"
 #include "support/loop_device.h"
 #include "support/run_process.h"
@@ -20,17 +22,38 @@ namespace fs = std::filesystem;
 using test::ProcessResult;
 using test::RunProcess;
 
-std::string Request(uint32_t code, uint8_t command, uint8_t features, uint8_t cylLow,
-                    uint8_t cylHigh, uint32_t bufferSize) {
-  SENDCMDINPARAMS request{};
-  request.cBufferSize = bufferSize;
-  request.irDriveRegs = {features, 0, 0, cylLow, cylHigh, 0xA0, command, 0};
-  auto bytes = EncodeHelperRequest(code, {reinterpret_cast<const uint8_t*>(&request), 32});
+std::string Frame(const platform::AtaCommand& command) {
+  std::vector<uint8_t> bytes = EncodeHelperRequest(command);
   return std::string(bytes.begin(), bytes.end());
 }
 
-const std::string kIdentify = Request(SMART_RCV_DRIVE_DATA, 0xEC, 0, 0, 0, 512);
-const std::string kReturnStatus = Request(SMART_SEND_DRIVE_COMMAND, 0xB0, 0xDA, 0x4F, 0xC2, 0);
+std::string Command(uint8_t command, uint8_t features, uint8_t cylLow, uint8_t cylHigh,
+                    platform::AtaData data) {
+  platform::AtaCommand c;
+  c.registers = {features, 0, 0, cylLow, cylHigh, 0xA0, command};
+  c.data = data;
+  return Frame(c);
+}
+
+const std::string kIdentify = Frame(IdentifyCommand(0, true));
+const std::string kReturnStatus = Frame(SmartCommand(0, SMART_RETURN_STATUS));
+
+// The answers a run wrote, in order; a failure of the test when its output is not whole frames.
+std::vector<HelperAnswer> Answers(const ProcessResult& run) {
+  std::size_t used = 0;
+  auto decoded =
+      DecodeHelperAnswers({reinterpret_cast<const uint8_t*>(run.out.data()), run.out.size()}, used);
+  if (auto* why = std::get_if<std::string>(&decoded)) {
+    ADD_FAILURE() << "not answer frames: " << *why;
+    return {};
+  }
+  EXPECT_EQ(used, run.out.size()) << "a piece of an answer was left over";
+  return std::get<std::vector<HelperAnswer>>(decoded);
+}
+
+std::string Text(const HelperAnswer& answer) {
+  return std::string(answer.payload.begin(), answer.payload.end());
+}
 
 const char* kSetpriv = "/usr/bin/setpriv";
 
@@ -83,13 +106,26 @@ struct Refusal {
   std::string input;
   HelperExit exit;
   const char* reason;
+  int answeredBefore = 0;  // allowed commands in the input before the refused frame
 };
 
+// The run ends on the refusal, its last answer: nothing after it, no sector, no registers, and
+// before it at most the answer to the open.
 void ExpectRefused(const Refusal& c, const ProcessResult& run) {
   EXPECT_EQ(run.exitCode, static_cast<int>(c.exit)) << c.name << ": " << run.err;
-  // The answer is the reason alone: one line, no sector, no registers.
-  EXPECT_NE(run.out.find(c.reason), std::string::npos) << c.name << ": " << run.out;
-  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << c.name << ": " << run.out;
+  std::vector<HelperAnswer> answers = Answers(run);
+  ASSERT_FALSE(answers.empty()) << c.name << ": no answer";
+  // A refused device or usage is the only answer; a refused frame follows the open's answer
+  // and the answers to the allowed commands before it.
+  const bool opened =
+      c.exit == HelperExit::CommandRefused || c.exit == HelperExit::MalformedRequest;
+  ASSERT_EQ(answers.size(), opened ? 2u + c.answeredBefore : 1u) << c.name;
+  if (opened) {
+    EXPECT_TRUE(answers[0].payload.empty()) << c.name << ": not the open";
+  }
+  EXPECT_EQ(answers.back().status, c.exit) << c.name;
+  EXPECT_NE(Text(answers.back()).find(c.reason), std::string::npos)
+      << c.name << ": " << Text(answers.back());
   EXPECT_NE(run.err.find(std::string("diskvigil-ata: ")), std::string::npos) << c.name;
 }
 
@@ -97,12 +133,6 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
   test::TempDir dir;
   HostilePaths paths(dir);
   test::LoopDevice loop(dir);
-  // Requests go to a real block device where one can be made: it shows that a refused request
-  // is refused for what it is, not because the device is unusable (the next test sends it the
-  // allowed ones).
-  std::string disk = loop.path().empty() ? "/dev/null" : loop.path();
-  std::string tooLong = kIdentify + "x";
-  std::string otherMagic = "DVA2" + kIdentify.substr(4);
   std::vector<Refusal> cases = {
       {"a path outside /dev",
        {"/etc/passwd"},
@@ -136,49 +166,70 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
        kIdentify,
        HelperExit::DeviceRefused,
        "not a device node under /dev"},
-      {"WRITE DMA (0xCA)",
-       {disk},
-       Request(SMART_RCV_DRIVE_DATA, 0xCA, 0, 0, 0, 512),
-       HelperExit::CommandRefused,
-       "command 0xCA"},
-      {"SMART WRITE LOG (0xD6)",
-       {disk},
-       Request(SMART_SEND_DRIVE_COMMAND, 0xB0, 0xD6, 0x4F, 0xC2, 0),
-       HelperExit::CommandRefused,
-       "features 0xD6"},
-      {"SMART DISABLE OPERATIONS (0xD9)",
-       {disk},
-       Request(SMART_SEND_DRIVE_COMMAND, 0xB0, 0xD9, 0x4F, 0xC2, 0),
-       HelperExit::CommandRefused,
-       "features 0xD9"},
-      {"identify under the send code",
-       {disk},
-       Request(SMART_SEND_DRIVE_COMMAND, 0xEC, 0, 0, 0, 512),
-       HelperExit::CommandRefused,
-       "under control code"},
       {"a write command to a hostile path",
        {"/etc/passwd"},
-       Request(SMART_RCV_DRIVE_DATA, 0xCA, 0, 0, 0, 512),
-       HelperExit::CommandRefused,
-       "command 0xCA"},
-      {"a truncated request",
-       {disk},
-       kIdentify.substr(0, 20),
-       HelperExit::MalformedRequest,
-       "40 bytes, not 20"},
-      {"no request", {disk}, "", HelperExit::MalformedRequest, "not 0"},
-      {"a request with a byte too many", {disk}, tooLong, HelperExit::MalformedRequest, "not 41"},
-      {"another protocol", {disk}, otherMagic, HelperExit::MalformedRequest, "DVA1"},
-      {"no device", {}, kIdentify, HelperExit::Usage, "wrong arguments"},
-      {"two devices", {disk, disk}, kIdentify, HelperExit::Usage, "wrong arguments"},
-      {"an unknown option", {"--force", disk}, kIdentify, HelperExit::Usage, "wrong arguments"},
-      {"--open without a device", {"--open"}, "", HelperExit::Usage, "wrong arguments"},
-      {"--open on a character device",
-       {"--open", "/dev/null"},
-       "",
+       Command(0xCA, 0, 0, 0, platform::AtaData::In),
        HelperExit::DeviceRefused,
-       "not a block device"},
+       "not a device node under /dev"},
+      {"no device", {}, kIdentify, HelperExit::Usage, "wrong arguments"},
+      {"two devices", {"/dev/null", "/dev/null"}, kIdentify, HelperExit::Usage, "wrong arguments"},
+      {"an unknown option",
+       {"--force", "/dev/null"},
+       kIdentify,
+       HelperExit::Usage,
+       "wrong arguments"},
   };
+  // Commands and frames go to a real block device: it shows that a refused command is refused
+  // for what it is, not because the device is unusable (the next test sends it the allowed ones).
+  if (loop.path().empty()) {
+    ADD_FAILURE() << "no loop device: the refusals of commands are not run (" << loop.problem()
+                  << ")";
+  } else {
+    const std::string disk = loop.path();
+    std::string otherMagic = kIdentify;
+    otherMagic[3] = '1';
+    const std::vector<Refusal> commands = {
+        {"WRITE DMA (0xCA)",
+         {disk},
+         Command(0xCA, 0, 0, 0, platform::AtaData::In),
+         HelperExit::CommandRefused,
+         "command 0xCA"},
+        {"SMART WRITE LOG (0xD6)",
+         {disk},
+         Command(0xB0, 0xD6, 0x4F, 0xC2, platform::AtaData::None),
+         HelperExit::CommandRefused,
+         "features 0xD6"},
+        {"SMART DISABLE OPERATIONS (0xD9)",
+         {disk},
+         Frame(SmartCommand(0, SMART_DISABLE_OPERATIONS)),
+         HelperExit::CommandRefused,
+         "features 0xD9"},
+        {"identify without its data phase",
+         {disk},
+         Command(0xEC, 0, 0, 0, platform::AtaData::None),
+         HelperExit::CommandRefused,
+         "without its data phase"},
+        // The run ends at the refusal: the allowed command behind it is never read.
+        {"a refused command before an allowed one",
+         {disk},
+         Command(0xCA, 0, 0, 0, platform::AtaData::In) + kIdentify,
+         HelperExit::CommandRefused,
+         "command 0xCA"},
+        {"a truncated request",
+         {disk},
+         kIdentify.substr(0, 12),
+         HelperExit::MalformedRequest,
+         "16 bytes, not 12"},
+        {"a truncated header",
+         {disk},
+         kIdentify.substr(0, 5),
+         HelperExit::MalformedRequest,
+         "8 bytes, not 5"},
+        {"a byte too many", {disk}, kIdentify + "x", HelperExit::MalformedRequest, "not 1", 1},
+        {"another protocol", {disk}, otherMagic, HelperExit::MalformedRequest, "DVA2"},
+    };
+    cases.insert(cases.end(), commands.begin(), commands.end());
+  }
   if (paths.underDev().empty()) {
     ADD_FAILURE() << "no directory under /dev to put links in: the cases of links from /dev are "
                      "not run (run the tests as root)";
@@ -211,22 +262,28 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
   for (const Refusal& c : cases) ExpectRefused(c, RunAsNobody(*privileged, c.arguments, c.input));
 }
 
-TEST(AtaHelperProgram, PassesTheMonitorsRequestsOnToTheDevice) {
+TEST(AtaHelperProgram, PassesTheMonitorsCommandsOnToTheDeviceOneAfterAnother) {
   test::TempDir dir;
   test::LoopDevice loop(dir);
   if (loop.path().empty()) GTEST_SKIP() << loop.problem();
-  // A loop device takes no ATA pass-through: "not an ATA device" is the kernel's answer to the
-  // command, so the request got as far as the device.
-  ProcessResult opened = RunProcess({DV_ATA_HELPER_PATH, "--open", loop.path()});
+  // Opened, and nothing asked: the open is answered and the run ends.
+  ProcessResult opened = RunProcess({DV_ATA_HELPER_PATH, loop.path()});
   EXPECT_EQ(opened.exitCode, 0) << opened.err;
-  EXPECT_EQ(opened.out, "");
-  for (const std::string& request : {kIdentify, kReturnStatus}) {
-    ProcessResult run = RunProcess({DV_ATA_HELPER_PATH, loop.path()}, request);
-    EXPECT_EQ(run.exitCode, static_cast<int>(HelperExit::NotAta)) << run.err;
-    EXPECT_EQ(run.out, "it takes no SCSI/ATA pass-through requests\n");
-    EXPECT_EQ(run.err, "diskvigil-ata: " + loop.path() +
-                           ": not an ATA device: it takes no SCSI/ATA pass-through requests\n");
+  ASSERT_EQ(Answers(opened).size(), 1u);
+  EXPECT_EQ(Answers(opened)[0].status, HelperExit::Done);
+  // A loop device takes no ATA pass-through: "not an ATA device" is the kernel's answer to each
+  // command, so every command got as far as the device, and one run took them all.
+  ProcessResult run = RunProcess({DV_ATA_HELPER_PATH, loop.path()}, kIdentify + kReturnStatus);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<HelperAnswer> answers = Answers(run);
+  ASSERT_EQ(answers.size(), 3u);
+  for (std::size_t i = 1; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].status, HelperExit::NotThisProtocol) << i;
+    EXPECT_EQ(Text(answers[i]), "it takes no SCSI/ATA pass-through requests") << i;
   }
+  const std::string told = "diskvigil-ata: " + loop.path() +
+                           ": not an ATA device: it takes no SCSI/ATA pass-through requests\n";
+  EXPECT_EQ(run.err, told + told);
 }
 
 TEST(AtaHelperProgram, ServesAnUnprivilegedUserOnlyWithItsCapabilities) {
@@ -237,21 +294,18 @@ TEST(AtaHelperProgram, ServesAnUnprivilegedUserOnlyWithItsCapabilities) {
   std::optional<std::string> privileged = test::PrivilegedHelperCopy(dir, problem);
   if (!privileged) GTEST_SKIP() << problem;
   // Without them (the helper as built): refused for lack of privilege, and said so.
-  for (const auto& [arguments, input] :
-       {std::pair<std::vector<std::string>, std::string>{{"--open", loop.path()}, ""},
-        {{loop.path()}, kIdentify}}) {
-    ProcessResult run = RunAsNobody(DV_ATA_HELPER_PATH, arguments, input);
-    EXPECT_EQ(run.exitCode, static_cast<int>(HelperExit::PermissionRefused)) << run.err;
-    EXPECT_EQ(run.out, "it lacks CAP_SYS_RAWIO (its file capability is not set)\n");
-  }
-  // With them: opens a device node nobody may read, and the request reaches it.
-  ProcessResult opened = RunAsNobody(*privileged, {"--open", loop.path()}, "");
-  EXPECT_EQ(opened.exitCode, 0) << opened.err;
+  ProcessResult refused = RunAsNobody(DV_ATA_HELPER_PATH, {loop.path()}, kIdentify);
+  EXPECT_EQ(refused.exitCode, static_cast<int>(HelperExit::PermissionRefused)) << refused.err;
+  ASSERT_EQ(Answers(refused).size(), 1u);
+  EXPECT_EQ(Text(Answers(refused)[0]), "it lacks CAP_SYS_RAWIO (its file capability is not set)");
+  // With them: opens a device node nobody may read, and the command reaches it.
   ProcessResult sent = RunAsNobody(*privileged, {loop.path()}, kIdentify);
-  EXPECT_EQ(sent.exitCode, static_cast<int>(HelperExit::NotAta)) << sent.err;
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  ASSERT_EQ(Answers(sent).size(), 2u);
+  EXPECT_EQ(Answers(sent)[1].status, HelperExit::NotThisProtocol);
   // A link into /dev is followed: the device is what it resolves to.
   fs::create_symlink(loop.path(), dir.File("disk-link"));
-  ProcessResult linked = RunAsNobody(*privileged, {"--open", dir.File("disk-link")}, "");
+  ProcessResult linked = RunAsNobody(*privileged, {dir.File("disk-link")}, "");
   EXPECT_EQ(linked.exitCode, 0) << linked.err;
 }
 

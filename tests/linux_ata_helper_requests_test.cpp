@@ -1,12 +1,13 @@
-// What the privileged helper lets through: every request the engine builds, and nothing that
-// differs from them in any byte; and the request and exit codes as they travel to and from it.
+// What the privileged helper lets through: every command the engine builds, and nothing that
+// differs from them in any register or in its data phase; and the frames and status codes as
+// they travel to and from it.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "engine/ata_commands.h"
 #include "platform/linux/ata_helper_protocol.h"
 #include "platform/linux/helper_request_check.h"
 #include "support/sim_fixture.h"
@@ -14,9 +15,12 @@
 namespace dv::linuxdev {
 namespace {
 
+using platform::AtaCommand;
+using platform::AtaData;
+using platform::FaultKind;
 using Bytes = std::vector<uint8_t>;
 
-// A bay whose start-up and status checks send every kind of drive request: an ATA drive with a
+// A bay whose start-up and status checks send every kind of drive command: an ATA drive with a
 // verdict, one without (so its check reads values and thresholds), one whose verdict is a failure,
 // and, on the older platform, an ATAPI position (IDENTIFY PACKET DEVICE).
 std::string Bay(int platform) {
@@ -30,140 +34,130 @@ std::string Bay(int platform) {
    "volumes": [{"root": "C:\\", "drive": 0, "biosUnit": 128, "totalBytes": 100, "freeBytes": 50}]})";
 }
 
-Bytes Request(uint8_t command, uint8_t features, uint8_t cylLow, uint8_t cylHigh,
-              uint32_t bufferSize) {
-  SENDCMDINPARAMS request{};
-  request.cBufferSize = bufferSize;
-  request.irDriveRegs = {features, 0, 0, cylLow, cylHigh, 0xA0, command, 0};
-  request.bDriveNumber = 0;
-  Bytes bytes(SENDCMDIN_HEADER_SIZE);
-  std::memcpy(bytes.data(), &request, bytes.size());
-  return bytes;
-}
-
-TEST(HelperRequests, EveryRequestTheEngineBuildsIsAllowed) {
+TEST(HelperRequests, EveryCommandTheEngineBuildsIsAllowed) {
   std::set<std::pair<uint8_t, uint8_t>> kinds;  // command, features
   for (int platform : {1, 2}) {
     test::SimRig rig(Bay(platform));
     rig.table.ProbeDrives();
     for (int index = 0; index < 4; ++index) rig.table.CheckDriveStatus(index);
     for (const sim::LoggedRequest& logged : rig.platform.RequestLog()) {
-      if (logged.controlCode != SMART_RCV_DRIVE_DATA &&
-          logged.controlCode != SMART_SEND_DRIVE_COMMAND)
-        continue;  // the version and drive-map requests never reach a drive
-      EXPECT_EQ(CheckHelperRequest(logged.controlCode, logged.input), std::nullopt)
+      if (!logged.command) continue;  // the version and drive-map requests never reach a drive
+      EXPECT_EQ(CheckHelperRequest(*logged.command), std::nullopt)
           << "platform " << platform << ": " << logged.TraceLine();
-      kinds.emplace(logged.input[10], logged.input[4]);
+      kinds.emplace(logged.command->registers.command, logged.command->registers.features);
     }
   }
   std::set<std::pair<uint8_t, uint8_t>> expected = {{0xEC, 0x00}, {0xA1, 0x00}, {0xB0, 0xD0},
                                                     {0xB0, 0xD1}, {0xB0, 0xD8}, {0xB0, 0xDA}};
-  EXPECT_EQ(kinds, expected) << "the bays no longer send every kind of request";
+  EXPECT_EQ(kinds, expected) << "the bays no longer send every kind of command";
 }
 
-TEST(HelperRequests, AnyOtherRequestIsRefused) {
-  const Bytes identify = Request(0xEC, 0, 0, 0, 512);
-  const Bytes enable = Request(0xB0, 0xD8, 0x4F, 0xC2, 0);
-  auto changed = [](Bytes bytes, std::size_t offset, uint8_t value) {
-    bytes[offset] = value;
-    return bytes;
+AtaCommand Command(uint8_t command, uint8_t features, uint8_t cylLow, uint8_t cylHigh,
+                   AtaData data = AtaData::None, bool returnsRegisters = false) {
+  AtaCommand c;
+  c.registers = {features, 0, 0, cylLow, cylHigh, 0xA0, command};
+  c.data = data;
+  c.returnsRegisters = returnsRegisters;
+  return c;
+}
+
+TEST(HelperRequests, AnyOtherCommandIsRefused) {
+  const AtaCommand identify = IdentifyCommand(0, true);
+  const AtaCommand enable = SmartCommand(0, SMART_ENABLE_OPERATIONS);
+  auto changed = [](AtaCommand c, auto change) {
+    change(c);
+    return c;
   };
   struct Case {
     const char* name;
-    uint32_t code;
-    Bytes header;
+    AtaCommand command;
     const char* reason;
   };
   const Case cases[] = {
-      {"WRITE DMA", SMART_RCV_DRIVE_DATA, Request(0xCA, 0, 0, 0, 512), "command 0xCA is not"},
-      {"WRITE SECTORS", SMART_SEND_DRIVE_COMMAND, Request(0x30, 0, 0, 0, 0), "command 0x30 is not"},
-      {"SECURITY ERASE UNIT", SMART_SEND_DRIVE_COMMAND, Request(0xF4, 0, 0, 0, 0),
-       "command 0xF4 is not"},
-      {"DOWNLOAD MICROCODE", SMART_SEND_DRIVE_COMMAND, Request(0x92, 0, 0, 0, 0),
-       "command 0x92 is not"},
-      {"SMART WRITE LOG", SMART_SEND_DRIVE_COMMAND, Request(0xB0, 0xD6, 0x4F, 0xC2, 0),
-       "command 0xB0 features 0xD6 is not"},
-      {"SMART DISABLE OPERATIONS", SMART_SEND_DRIVE_COMMAND, Request(0xB0, 0xD9, 0x4F, 0xC2, 0),
+      {"WRITE DMA", Command(0xCA, 0, 0, 0, AtaData::In), "command 0xCA is not"},
+      {"WRITE SECTORS", Command(0x30, 0, 0, 0), "command 0x30 is not"},
+      {"SECURITY ERASE UNIT", Command(0xF4, 0, 0, 0), "command 0xF4 is not"},
+      {"DOWNLOAD MICROCODE", Command(0x92, 0, 0, 0), "command 0x92 is not"},
+      {"SMART WRITE LOG", Command(0xB0, 0xD6, 0x4F, 0xC2), "command 0xB0 features 0xD6 is not"},
+      {"SMART DISABLE OPERATIONS", SmartCommand(0, SMART_DISABLE_OPERATIONS),
        "features 0xD9 is not"},
-      {"SMART EXECUTE OFF-LINE", SMART_SEND_DRIVE_COMMAND, Request(0xB0, 0xD4, 0x4F, 0xC2, 0),
-       "features 0xD4 is not"},
-      {"SMART attribute autosave", SMART_SEND_DRIVE_COMMAND, Request(0xB0, 0xD2, 0x4F, 0xC2, 0),
-       "features 0xD2 is not"},
-      {"identify under the send code", SMART_SEND_DRIVE_COMMAND, identify,
-       "under control code 0x7C084"},
-      {"identify under the version code", SMART_GET_VERSION, identify, "under control code"},
-      {"enable under the receive code", SMART_RCV_DRIVE_DATA, enable, "under control code"},
-      {"S.M.A.R.T. without its signature", SMART_RCV_DRIVE_DATA, Request(0xB0, 0xD0, 0, 0, 512),
+      {"SMART EXECUTE OFF-LINE", Command(0xB0, 0xD4, 0x4F, 0xC2), "features 0xD4 is not"},
+      {"SMART attribute autosave", Command(0xB0, 0xD2, 0x4F, 0xC2), "features 0xD2 is not"},
+      {"identify without its data phase",
+       changed(identify, [](AtaCommand& c) { c.data = AtaData::None; }), "without its data phase"},
+      {"enable with a data phase", changed(enable, [](AtaCommand& c) { c.data = AtaData::In; }),
+       "with a data phase"},
+      {"enable asking for the registers",
+       changed(enable, [](AtaCommand& c) { c.returnsRegisters = true; }),
+       "asking for the output registers"},
+      {"status without asking for the registers",
+       changed(SmartCommand(0, SMART_RETURN_STATUS),
+               [](AtaCommand& c) { c.returnsRegisters = false; }),
+       "without asking for the output registers"},
+      {"S.M.A.R.T. without its signature", Command(0xB0, 0xD0, 0, 0, AtaData::In),
        "cylinder registers 0x00/0x00"},
-      {"S.M.A.R.T. with the failure signature", SMART_SEND_DRIVE_COMMAND,
-       Request(0xB0, 0xDA, 0xF4, 0x2C, 0), "cylinder registers 0xF4/0x2C"},
-      {"identify with a signature", SMART_RCV_DRIVE_DATA, Request(0xEC, 0, 0x4F, 0xC2, 512),
-       "cylinder registers"},
-      {"identify with features", SMART_RCV_DRIVE_DATA, Request(0xEC, 0x01, 0, 0, 512),
+      {"S.M.A.R.T. with the failure signature",
+       Command(0xB0, 0xDA, 0xF4, 0x2C, AtaData::None, true), "cylinder registers 0xF4/0x2C"},
+      {"identify with a signature",
+       changed(identify, [](AtaCommand& c) { c.registers.lbaMid = 0x4F; }), "cylinder registers"},
+      {"identify with features", changed(identify, [](AtaCommand& c) { c.registers.features = 1; }),
        "command 0xEC is not"},
-      {"identify without a buffer", SMART_RCV_DRIVE_DATA, Request(0xEC, 0, 0, 0, 0),
-       "a buffer of 0 bytes"},
-      {"enable with a buffer", SMART_SEND_DRIVE_COMMAND, Request(0xB0, 0xD8, 0x4F, 0xC2, 512),
-       "a buffer of 512 bytes"},
-      {"a sector count", SMART_SEND_DRIVE_COMMAND, changed(enable, 5, 1), "sector count 0x01"},
-      {"a sector number", SMART_SEND_DRIVE_COMMAND, changed(enable, 6, 0xF1), "number 0xF1"},
-      {"drive/head with LBA set", SMART_SEND_DRIVE_COMMAND, changed(enable, 9, 0xE0),
+      {"a sector count", changed(enable, [](AtaCommand& c) { c.registers.count = 1; }),
+       "sector count 0x01"},
+      {"a sector number", changed(enable, [](AtaCommand& c) { c.registers.lbaLow = 0xF1; }),
+       "number 0xF1"},
+      {"drive/head with LBA set", changed(enable, [](AtaCommand& c) { c.registers.device = 0xE0; }),
        "drive/head 0xE0"},
-      {"drive number 4", SMART_SEND_DRIVE_COMMAND, changed(enable, 12, 4), "drive number 4"},
-      {"the register block's reserved byte", SMART_SEND_DRIVE_COMMAND, changed(enable, 11, 1),
-       "reserved"},
-      {"a reserved byte", SMART_SEND_DRIVE_COMMAND, changed(enable, 13, 1), "reserved"},
-      {"a reserved word", SMART_SEND_DRIVE_COMMAND, changed(enable, 31, 0x80), "reserved"},
-      {"a short header", SMART_SEND_DRIVE_COMMAND, Bytes(enable.begin(), enable.end() - 1),
-       "not 32 bytes"},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> refusal = CheckHelperRequest(c.code, c.header);
+    std::optional<std::string> refusal = CheckHelperRequest(c.command);
     ASSERT_TRUE(refusal) << c.name << " was allowed";
     EXPECT_NE(refusal->find(c.reason), std::string::npos) << c.name << ": " << *refusal;
   }
   // The drive/head of the second position is the other value the engine sends.
-  EXPECT_EQ(CheckHelperRequest(SMART_SEND_DRIVE_COMMAND, changed(enable, 9, 0xB0)), std::nullopt);
+  EXPECT_EQ(CheckHelperRequest(SmartCommand(1, SMART_ENABLE_OPERATIONS)), std::nullopt);
 }
 
-TEST(HelperProtocol, ARequestArrivesAsSentAndMalformedOnesAreNamed) {
-  Bytes header = Request(0xB0, 0xDA, 0x4F, 0xC2, 0);
-  header[12] = 3;
-  auto encoded = EncodeHelperRequest(SMART_SEND_DRIVE_COMMAND, header);
-  ASSERT_EQ(encoded.size(), 40u);
-  EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + 8),
-            (Bytes{'D', 'V', 'A', '1', 0x84, 0xC0, 0x07, 0x00}));
-  auto decoded = DecodeHelperRequest(encoded);
-  ASSERT_TRUE(std::holds_alternative<HelperRequest>(decoded)) << std::get<std::string>(decoded);
-  EXPECT_EQ(std::get<HelperRequest>(decoded).controlCode, SMART_SEND_DRIVE_COMMAND);
-  EXPECT_EQ(Bytes(std::get<HelperRequest>(decoded).header.begin(),
-                  std::get<HelperRequest>(decoded).header.end()),
-            header);
+TEST(HelperProtocol, ACommandArrivesAsSentAndMalformedFramesAreNamed) {
+  AtaCommand status = SmartCommand(1, SMART_RETURN_STATUS);
+  Bytes frame = EncodeHelperRequest(status);
+  ASSERT_EQ(frame.size(), 16u);
+  EXPECT_EQ(frame,
+            (Bytes{'D', 'V', 'A', '2', 1, 0x02, 0, 0, 0xDA, 0, 0, 0x4F, 0xC2, 0xB0, 0xB0, 0}));
+  auto decoded = DecodeHelperRequest(frame);
+  ASSERT_TRUE(std::holds_alternative<AtaCommand>(decoded)) << std::get<std::string>(decoded);
+  status.position = 0;  // not sent: the helper serves one device
+  EXPECT_EQ(std::get<AtaCommand>(decoded), status);
+  EXPECT_EQ(
+      std::get<AtaCommand>(DecodeHelperRequest(EncodeHelperRequest(IdentifyCommand(0, false)))),
+      IdentifyCommand(0, false));
 
-  Bytes bytes(encoded.begin(), encoded.end());
+  auto with = [&](std::size_t offset, uint8_t value) {
+    Bytes b = frame;
+    b[offset] = value;
+    return b;
+  };
   struct Case {
     const char* name;
     Bytes bytes;
     const char* reason;
   };
   const Case cases[] = {
-      {"nothing", {}, "40 bytes, not 0"},
-      {"truncated", Bytes(bytes.begin(), bytes.begin() + 20), "40 bytes, not 20"},
-      {"one byte short", Bytes(bytes.begin(), bytes.end() - 1), "not 39"},
+      {"nothing", {}, "at least 8 bytes, not 0"},
+      {"a header only", Bytes(frame.begin(), frame.begin() + 8), "16 bytes, not 8"},
+      {"one byte short", Bytes(frame.begin(), frame.end() - 1), "16 bytes, not 15"},
       {"one byte long",
        [&] {
-         Bytes b = bytes;
+         Bytes b = frame;
          b.push_back(0);
          return b;
        }(),
-       "not 41"},
-      {"another protocol",
-       [&] {
-         Bytes b = bytes;
-         b[3] = '2';
-         return b;
-       }(),
-       "DVA1"},
+       "16 bytes, not 17"},
+      {"another protocol", with(3, '1'), "DVA2"},
+      {"another kind", with(4, 2), "unknown request kind 2"},
+      {"an unknown flag", with(5, 0x06), "reserved"},
+      {"a reserved header byte", with(7, 1), "reserved"},
+      {"the payload's reserved byte", with(15, 1), "reserved"},
   };
   for (const Case& c : cases) {
     auto refused = DecodeHelperRequest(c.bytes);
@@ -173,19 +167,42 @@ TEST(HelperProtocol, ARequestArrivesAsSentAndMalformedOnesAreNamed) {
   }
 }
 
-TEST(HelperProtocol, EachFaultOfARequestHasItsOwnExitCode) {
-  const FaultKind tried[] = {
-      FaultKind::NoSuchDevice,  FaultKind::PermissionRefused, FaultKind::NotAta, FaultKind::Timeout,
-      FaultKind::DeviceAborted, FaultKind::NoRegisters,       FaultKind::IoError};
+TEST(HelperProtocol, AnswersArriveWholeAndInOrder) {
+  platform::AtaRegisters registers{0, 0, 0, 0x4F, 0xC2, 0xA0, 0x50};
+  Bytes stream = EncodeHelperAnswer(HelperExit::Done, {});
+  Bytes done = EncodeHelperDone(registers, {});
+  stream.insert(stream.end(), done.begin(), done.end());
+  const std::string why = "no medium";
+  Bytes refused = EncodeHelperAnswer(HelperExit::NotThisProtocol,
+                                     {reinterpret_cast<const uint8_t*>(why.data()), why.size()});
+  stream.insert(stream.end(), refused.begin(), refused.end() - 2);  // the last one not yet whole
+  std::size_t used = 0;
+  auto decoded = DecodeHelperAnswers(stream, used);
+  ASSERT_TRUE(std::holds_alternative<std::vector<HelperAnswer>>(decoded));
+  const auto& answers = std::get<std::vector<HelperAnswer>>(decoded);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[0].payload.empty());
+  EXPECT_EQ(answers[1].payload, (Bytes{0, 0, 0, 0x4F, 0xC2, 0xA0, 0x50}));
+  EXPECT_EQ(used, 4u + 11u) << "the unfinished answer waits for its rest";
+
+  Bytes flood(64, 'y');
+  EXPECT_TRUE(std::holds_alternative<std::string>(DecodeHelperAnswers(flood, used)));
+}
+
+TEST(HelperProtocol, EachFaultOfACommandHasItsOwnStatus) {
+  const FaultKind tried[] = {FaultKind::NoSuchDevice,    FaultKind::PermissionRefused,
+                             FaultKind::NotThisProtocol, FaultKind::Timeout,
+                             FaultKind::DeviceAborted,   FaultKind::NoRegisters,
+                             FaultKind::IoError};
   std::set<int> codes;
   for (FaultKind kind : tried) {
     int code = static_cast<int>(HelperExitFor(kind));
     EXPECT_GE(code, 10) << static_cast<int>(kind);
-    EXPECT_EQ(FaultKindOf(code), kind) << "exit code " << code;
+    EXPECT_EQ(FaultKindOf(code), kind) << "status " << code;
     codes.insert(code);
   }
   EXPECT_EQ(codes.size(), std::size(tried));
-  // What only the monitor's side knows, or a request refused in translation, is a refusal.
+  // What only the monitor's side knows, or a command refused in translation, is a refusal.
   EXPECT_EQ(HelperExitFor(FaultKind::BadRequest), HelperExit::CommandRefused);
   for (int code : {0, 2, 3, 4, 5, 17, 126, 127}) EXPECT_EQ(FaultKindOf(code), std::nullopt) << code;
 }

@@ -52,7 +52,7 @@ TEST(AtaSense, ReadsTheRegistersFromBothFormats) {
     EXPECT_EQ(info->descriptorFormat, c.descriptor) << c.name;
     EXPECT_EQ(info->senseKey, c.key) << c.name;
     ASSERT_TRUE(info->registers.has_value()) << c.name << ": registers not found";
-    const AtaRegisters& r = *info->registers;
+    const SenseRegisters& r = *info->registers;
     EXPECT_EQ(r.error, c.error) << c.name;
     EXPECT_EQ(r.count, c.count) << c.name;
     EXPECT_EQ(r.lbaLow, c.lbaLow) << c.name;

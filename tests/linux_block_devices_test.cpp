@@ -151,8 +151,7 @@ TEST(BlockDevices, AVolumeChannelReachesTheDiskOfTheRequestedPositionOrElseTheFi
         return std::nullopt;
     }
   };
-  FaultLog faults;
-  VolumeChannel channel("/srv", disks, positions, faults);
+  VolumeChannel channel("/srv", disks, positions);
   EXPECT_EQ(channel.DiskFor(0).path, "/dev/sdb");
   EXPECT_EQ(channel.DiskFor(1).path, "/dev/sda");
   EXPECT_EQ(channel.DiskFor(2).path, "/dev/sda");
@@ -169,20 +168,24 @@ TEST(BlockDevices, ThePlatformListsVolumesAndOpensChannelsOnlyWhereADiskLies) {
             (Names{"/", "/srv/raid mirror", "/home", "/mnt/image"}));
 
   using platform::ChannelTarget;
-  EXPECT_NE(platform.OpenChannel(ChannelTarget::Volume("/srv/raid mirror")), nullptr);
-  EXPECT_EQ(platform.OpenChannel(ChannelTarget::Volume("/tmp")), nullptr);
-  ASSERT_TRUE(platform.LastFault());
-  EXPECT_EQ(platform.LastFault()->kind, FaultKind::NoSuchDevice);
-  EXPECT_EQ(platform.LastError(), "/tmp: no such device: no block device is mounted there");
+  using platform::FaultKind;
+  EXPECT_TRUE(platform.OpenChannel(ChannelTarget::Volume("/srv/raid mirror")));
+  platform::OpenedChannel none = platform.OpenChannel(ChannelTarget::Volume("/tmp"));
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.fault.kind, FaultKind::NoSuchDevice);
+  EXPECT_EQ(none.fault.Text(), "/tmp: no such device: no block device is mounted there");
 
-  EXPECT_EQ(platform.OpenChannel(ChannelTarget::PhysicalDrive(1)), nullptr);
-  EXPECT_EQ(platform.LastError(),
-            "drive position 1: no such device: the drive list names no device there");
-  EXPECT_EQ(platform.OpenChannel(ChannelTarget::SmartDriver()), nullptr);
+  platform::OpenedChannel unlisted = platform.OpenChannel(ChannelTarget::PhysicalDrive(1));
+  EXPECT_FALSE(unlisted);
+  EXPECT_EQ(unlisted.fault.kind, FaultKind::NoDeviceListed) << "an empty place is no trouble";
+  EXPECT_EQ(unlisted.fault.Text(),
+            "drive position 1: no device at this position: the drive list names no device there");
+  EXPECT_FALSE(platform.OpenChannel(ChannelTarget::SmartDriver()));
 
   std::filesystem::remove(dir.File("mountinfo"));
   EXPECT_TRUE(platform.LogicalDriveStrings().empty());
-  EXPECT_EQ(platform.LastFault()->kind, FaultKind::IoError);
+  platform::OpenedChannel unreadable = platform.OpenChannel(ChannelTarget::Volume("/home"));
+  EXPECT_EQ(unreadable.fault.kind, FaultKind::IoError);
 }
 
 }  // namespace

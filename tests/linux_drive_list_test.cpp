@@ -4,13 +4,16 @@
 
 #include <cerrno>
 
-#include "platform/linux/device_fault.h"
+#include "monitor/device_trouble.h"
 #include "platform/linux/drive_list.h"
+#include "platform/linux/errno_fault.h"
 
 namespace dv::linuxdev {
 namespace {
 
 using Names = std::vector<std::string>;
+using platform::DeviceFault;
+using platform::FaultKind;
 
 TEST(DriveList, DefaultsToTheFirstFourDisks) {
   EXPECT_EQ(DefaultDriveList(), (Names{"/dev/sda", "/dev/sdb", "/dev/sdc", "/dev/sdd"}));
@@ -33,8 +36,8 @@ TEST(DeviceFaults, TellApartTheErrorsAUserCanActOn) {
       {"request: no CAP_SYS_RAWIO", FaultFromRequestError("/dev/sda", EPERM),
        FaultKind::PermissionRefused,
        "/dev/sda: permission refused: ATA pass-through needs the CAP_SYS_RAWIO capability"},
-      {"request: no pass-through", FaultFromRequestError("/dev/nvme0n1", ENOTTY), FaultKind::NotAta,
-       "/dev/nvme0n1: not an ATA device"},
+      {"request: no pass-through", FaultFromRequestError("/dev/nvme0n1", ENOTTY),
+       FaultKind::NotThisProtocol, "/dev/nvme0n1: not an ATA device"},
       {"request: device gone", FaultFromRequestError("/dev/sda", ENODEV), FaultKind::NoSuchDevice,
        "/dev/sda: no such device"},
       {"request: other", FaultFromRequestError("/dev/sda", EIO), FaultKind::IoError,
@@ -47,17 +50,15 @@ TEST(DeviceFaults, TellApartTheErrorsAUserCanActOn) {
 }
 
 TEST(DeviceFaults, TheTroubleNamesEachFailedDrivePositionOnceInOrder) {
-  FaultLog log;
-  EXPECT_EQ(log.DriveTrouble(), "");
-  log.Record(FaultFromOpenError("/dev/sdc", ENOENT), 2);
-  log.Record(FaultFromRequestError("/dev/sda", ENOTTY), 0);
-  log.Record(FaultFromRequestError("/dev/sda", EPERM), 0);      // the latest reason counts
-  log.Record(FaultFromRequestError("/dev/loop3", ENOTTY), -1);  // a volume's disk: not a drive
-  EXPECT_EQ(log.DriveTrouble(),
+  std::array<std::optional<DeviceFault>, DRIVE_COUNT> faults;
+  EXPECT_EQ(DriveTroubleText(faults), "");
+  faults[2] = FaultFromOpenError("/dev/sdc", ENOENT);
+  faults[0] = FaultFromRequestError("/dev/sda", EPERM);
+  faults[3] = DeviceFault{FaultKind::NoDeviceListed, "drive position 3", "nothing listed"};
+  EXPECT_EQ(DriveTroubleText(faults),
             "/dev/sda: permission refused: ATA pass-through needs the CAP_SYS_RAWIO capability, "
-            "which this process lacks; /dev/sdc: no such device");
-  ASSERT_TRUE(log.Last());
-  EXPECT_EQ(log.Last()->device, "/dev/loop3");
+            "which this process lacks; /dev/sdc: no such device")
+      << "an empty place in the drive list is no trouble";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/ata_commands.h"
 #include "platform/linux/block_sysfs.h"
 #include "platform/linux/linux_platform.h"
 #include "support/sim_fixture.h"
@@ -193,26 +194,24 @@ TEST(HostVolumes, ALoopMountedPartitionIsTracedToItsDisk) {
   EXPECT_EQ(space.totalFreeBytes, df->totalFreeBytes);
 
   // IDENTIFY through the volume reaches the loop disk, which takes no ATA commands.
-  auto channel = platform.OpenChannel(platform::ChannelTarget::Volume(mount.mountPoint()));
-  ASSERT_NE(channel, nullptr) << platform.LastError();
-  SENDCMDINPARAMS request{};
-  request.cBufferSize = 512;
-  request.irDriveRegs.bCommandReg = ATA_IDENTIFY_DEVICE;
-  request.irDriveRegs.bDriveHeadReg = 0xA0;
-  SENDCMDOUTPARAMS answer{};
-  EXPECT_FALSE(channel->Control(SMART_RCV_DRIVE_DATA,
-                                {reinterpret_cast<const uint8_t*>(&request), 32},
-                                {reinterpret_cast<uint8_t*>(&answer), sizeof answer}));
-  ASSERT_TRUE(platform.LastFault());
-  EXPECT_EQ(platform.LastFault()->kind, FaultKind::NotAta) << platform.LastError();
-  EXPECT_EQ(platform.LastFault()->device, mount.loop());
+  platform::OpenedChannel opened =
+      platform.OpenChannel(platform::ChannelTarget::Volume(mount.mountPoint()));
+  ASSERT_TRUE(opened) << opened.fault.Text();
+  Sector sector;
+  platform::AtaRegisters returned;
+  std::optional<platform::DeviceFault> fault =
+      opened.channel->Ata(IdentifyCommand(0, true), sector, returned);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->kind, platform::FaultKind::NotThisProtocol) << fault->Text();
+  EXPECT_EQ(fault->device, mount.loop());
 }
 
 TEST(HostVolumes, DrivesThatCannotBeOpenedSayWhy) {
   using platform::ChannelTarget;
   LinuxPlatform missing({"/dev/nonexistent-disk"});
-  EXPECT_EQ(missing.OpenChannel(ChannelTarget::PhysicalDrive(0)), nullptr);
-  EXPECT_EQ(missing.LastError(), "/dev/nonexistent-disk: no such device");
+  platform::OpenedChannel none = missing.OpenChannel(ChannelTarget::PhysicalDrive(0));
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.fault.Text(), "/dev/nonexistent-disk: no such device");
 
   if (geteuid() != 0) GTEST_SKIP() << "the refused open is shown by dropping root";
   // A user without access to the disk device: the open is refused, as for a desktop user.
@@ -221,9 +220,8 @@ TEST(HostVolumes, DrivesThatCannotBeOpenedSayWhy) {
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     LinuxPlatform platform({"/dev/loop-control"});
-    bool refused = platform.OpenChannel(ChannelTarget::PhysicalDrive(0)) == nullptr &&
-                   platform.LastFault() &&
-                   platform.LastFault()->kind == FaultKind::PermissionRefused;
+    platform::OpenedChannel opened = platform.OpenChannel(ChannelTarget::PhysicalDrive(0));
+    bool refused = !opened && opened.fault.kind == platform::FaultKind::PermissionRefused;
     _exit(refused ? 0 : 1);
   }
   ASSERT_GT(child, 0);

@@ -147,14 +147,9 @@ TEST(SimBayFile, TraceWritesOneLinePerRequest) {
   rig.table.SetSmartEnabled(1, 1);
   auto vwin32 = rig.platform.OpenChannel(platform::ChannelTarget::Vwin32());
   ASSERT_TRUE(vwin32);
-  DIOC_REGISTERS regs{};
-  regs.reg_EAX = 0x440D;
-  regs.reg_EBX = 3;
-  regs.reg_ECX = 0x486F;
-  DRIVE_MAP_INFO info{};
-  EXPECT_TRUE(vwin32->DosIoctl(regs, info));
-  EXPECT_EQ(info.dmiInt13Unit, 0x81);
-  EXPECT_EQ(regs.reg_Flags & CARRY_FLAG, 0u);
+  uint8_t unit = 0;
+  EXPECT_EQ(vwin32.channel->DriveMapUnit('c', 0x48, unit), std::nullopt);
+  EXPECT_EQ(unit, 0x81);
 
   std::ifstream trace(dir.File("trace.txt"));
   std::string first, second, extra;

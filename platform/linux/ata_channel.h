@@ -1,42 +1,40 @@
 // The channel to one drive that the Linux platform hands out. It reaches the drive from this
-// process when it may, and through the privileged helper when the open or the request is refused
-// for lack of privilege (EACCES, EPERM), so that a desktop user is served as root is. Either way
-// a request is one open, one request and one close of the device.
+// process when it may, and through the privileged helper when the open or the commands are
+// refused for lack of privilege (EACCES, EPERM), so that a desktop user is served as root is.
+// Either way the device is opened once for the channel's life, and a helper, where one stands
+// in, is started once for it.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/device_platform.h"
 #include "platform/linux/ata_helper.h"
-#include "platform/linux/device_fault.h"
 #include "platform/linux/sg_ata_channel.h"
 
 namespace dv::linuxdev {
 
 class AtaChannel : public platform::DeviceChannel {
  public:
-  // Opens the device node. `position` is the drive position it stands for, or -1 for the disk
-  // beneath a volume. `helper` may be null (nothing stands in); it and `faults` must outlive the
-  // channel. Null, with the reason recorded, when neither this process nor the helper can open
-  // the node.
-  static std::unique_ptr<AtaChannel> Open(const std::string& path, int position, FaultLog& faults,
-                                          const AtaHelper* helper);
+  // Opens the device node. `helper` may be null (nothing stands in) and must outlive the
+  // channel. The fault, when neither this process nor the helper can open the node.
+  static std::variant<std::unique_ptr<AtaChannel>, platform::DeviceFault> Open(
+      const std::string& path, const AtaHelper* helper);
 
-  bool Control(uint32_t controlCode, std::span<const uint8_t> in, std::span<uint8_t> out) override;
+  platform::DeviceResult Ata(const platform::AtaCommand& command, Sector& sector,
+                             platform::AtaRegisters& returned) override;
 
-  // Whether requests go through the helper because this process could not open the node.
-  bool ThroughHelper() const { return !direct_; }
+  // Whether commands go through the helper.
+  bool ThroughHelper() const { return session_ != nullptr; }
 
  private:
-  AtaChannel(std::optional<SgAtaChannel> direct, std::string path, int position, FaultLog& faults,
-             const AtaHelper* helper);
+  AtaChannel(std::optional<SgAtaChannel> direct, std::unique_ptr<HelperSession> session,
+             std::string path, const AtaHelper* helper);
 
   std::optional<SgAtaChannel> direct_;
-  std::string path_;
-  int position_;
-  FaultLog& faults_;
+  std::unique_ptr<HelperSession> session_;
   const AtaHelper* helper_;
 };
 

@@ -4,98 +4,80 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/linux/ata_helper_protocol.h"
-#include "platform/linux/ata_pass_through.h"
 #include "platform/linux/sg_ata_channel.h"
-#include "platform/unique_fd.h"
 
 namespace dv::linuxdev {
 
+using platform::DeviceFault;
+using platform::FaultKind;
 using platform::UniqueFd;
 
 namespace {
 
-// The helper gives up on a drive after the command timeout; a helper still running well after
-// that is hung, and is stopped.
+// The helper gives up on a drive after the command timeout; a helper that has not answered well
+// after that is hung, and is stopped.
 constexpr auto HELPER_TIMEOUT = std::chrono::milliseconds(ATA_COMMAND_TIMEOUT_MS + 5000);
-// The longest answer is 528 bytes and a reason one line: more is not the helper talking.
-constexpr std::size_t MAX_OUTPUT = 4096;
+// An idle helper ends as soon as its input does; one that has not after this is stopped.
+constexpr auto HELPER_END_WAIT = std::chrono::milliseconds(2000);
 
 const char* kInstallHint =
     "run as root, or install the helper with its capabilities (cmake --install as root)";
 
-// A pipe whose ends lie above the standard descriptors, so that handing them to the helper as
-// its stdin and stdout cannot overwrite one another, even in a process started with those closed.
-bool MakePipe(UniqueFd& read, UniqueFd& write) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  UniqueFd ends[2] = {UniqueFd(fds[0]), UniqueFd(fds[1])};
-  for (UniqueFd& end : ends)
-    if (end.get() <= STDERR_FILENO) {
-      end = UniqueFd(::fcntl(end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-      if (!end) return false;
-    }
-  read = std::move(ends[0]);
-  write = std::move(ends[1]);
-  return true;
+// A descriptor above the standard ones, so that handing it to the helper as its stdin and stdout
+// cannot overwrite another, even in a process started with those closed.
+bool AboveStandard(UniqueFd& fd) {
+  if (fd.get() > STDERR_FILENO) return true;
+  fd = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  return static_cast<bool>(fd);
 }
 
 // The helper's reason as one printable line.
-std::string ReasonLine(std::string text) {
+std::string ReasonLine(const std::vector<uint8_t>& payload) {
+  std::string text(payload.begin(), payload.end());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return text;
 }
 
-}  // namespace
+// Whether the helper goes on after answering with `status`: only a drive's answer to a command
+// leaves it serving; a refusal, a broken frame or a failed open ends it.
+bool ServesOn(int status) {
+  return status == static_cast<int>(HelperExit::Done) || FaultKindOf(status).has_value();
+}
 
-struct AtaHelper::Outcome {
-  int spawnError = 0;  // errno of starting the helper; 0 when it started
-  bool timedOut = false;
-  bool overflow = false;
-  bool statusLost = false;  // someone else collected the helper's exit status
-  int exitCode = -1;        // -1 unless it exited normally
-  int signal = 0;           // the signal that ended it
-  std::string out;
-};
+}  // namespace
 
 AtaHelper::AtaHelper(std::string program, std::string launcher)
     : program_(std::move(program)), launcher_(std::move(launcher)) {}
 
-AtaHelper::Outcome AtaHelper::Run(const std::vector<std::string>& arguments,
-                                  std::span<const uint8_t> input) const {
-  Outcome outcome;
-  // The request goes into the pipe before the helper starts: it fits the pipe's buffer, and a
-  // helper that ends without reading it cannot raise SIGPIPE in this process.
-  UniqueFd inRead, inWrite, outRead, outWrite;
-  if (!MakePipe(inRead, inWrite)) {
-    outcome.spawnError = errno;
-    return outcome;
-  }
-  if (!input.empty() &&
-      ::write(inWrite.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    outcome.spawnError = errno ? errno : EIO;
-    return outcome;
-  }
-  inWrite.Reset();
-  if (!MakePipe(outRead, outWrite)) {
-    outcome.spawnError = errno;
-    return outcome;
-  }
+std::variant<std::unique_ptr<HelperSession>, DeviceFault> AtaHelper::Start(
+    const std::string& device) const {
+  auto noHelper = [&](const std::string& what) {
+    return DeviceFault{FaultKind::PermissionRefusedNoHelper, device,
+                       program_ + " " + what + "; " + kInstallHint};
+  };
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return noHelper("cannot be started (" + std::string(std::strerror(errno)) + ")");
+  UniqueFd mine(ends[0]), theirs(ends[1]);
+  if (!AboveStandard(mine) || !AboveStandard(theirs))
+    return noHelper("cannot be started (" + std::string(std::strerror(errno)) + ")");
 
   std::vector<std::string> words;
   if (!launcher_.empty()) words.push_back(launcher_);
   words.push_back(program_);
-  words.insert(words.end(), arguments.begin(), arguments.end());
+  words.push_back(device);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -106,8 +88,8 @@ AtaHelper::Outcome AtaHelper::Run(const std::vector<std::string>& arguments,
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, inRead.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // Whatever this process blocks or ignores (a desktop may ignore SIGPIPE) is not the helper's.
@@ -121,119 +103,175 @@ AtaHelper::Outcome AtaHelper::Run(const std::vector<std::string>& arguments,
   int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  inRead.Reset();
-  outWrite.Reset();
-  if (spawned != 0) {
-    outcome.spawnError = spawned;
-    return outcome;
-  }
+  theirs.Reset();
+  if (spawned == ENOENT)
+    return noHelper(launcher_.empty() ? "is missing" : "or " + launcher_ + " is missing");
+  if (spawned != 0)
+    return noHelper("cannot be started (" + std::string(std::strerror(spawned)) + ")");
 
-  auto deadline = std::chrono::steady_clock::now() + HELPER_TIMEOUT;
-  bool stop = false;
-  while (!stop) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      outcome.timedOut = stop = true;
-      break;
-    }
-    pollfd watch{outRead.get(), POLLIN, 0};
-    int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) stop = true;
-    if (ready <= 0) continue;
-    char buffer[1024];
-    ssize_t got = ::read(outRead.get(), buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) break;
-    if (outcome.out.size() + static_cast<std::size_t>(got) > MAX_OUTPUT) {
-      outcome.overflow = stop = true;
-      break;
-    }
-    outcome.out.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (stop) ::kill(pid, SIGKILL);
+  std::unique_ptr<HelperSession> session(new HelperSession(*this, device, pid, std::move(mine)));
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != pid) {
-    outcome.statusLost = true;
-  } else if (WIFEXITED(status)) {
-    outcome.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
-  }
-  return outcome;
+  auto opened = session->Await(status);
+  if (auto* fault = std::get_if<DeviceFault>(&opened)) return *fault;
+  if (status != static_cast<int>(HelperExit::Done))
+    return session->FaultOf(status, ReasonLine(std::get<std::vector<uint8_t>>(opened)));
+  return session;
 }
 
-DeviceFault AtaHelper::FaultOf(const Outcome& outcome, const std::string& device) const {
-  auto noHelper = [&](const std::string& what) {
-    return DeviceFault{FaultKind::PermissionRefusedNoHelper, device,
-                       program_ + " " + what + "; " + kInstallHint};
-  };
-  if (outcome.spawnError == ENOENT)
-    return noHelper(launcher_.empty() ? "is missing" : "or " + launcher_ + " is missing");
-  if (outcome.spawnError != 0)
-    return noHelper("cannot be started (" + std::string(std::strerror(outcome.spawnError)) + ")");
-  if (outcome.timedOut)
-    return {FaultKind::Timeout, device, ATA_HELPER_NAME + std::string(" did not finish")};
-  if (outcome.overflow) return noHelper("wrote more than a helper answers");
-  if (outcome.statusLost) return noHelper("ended, but its exit status was collected elsewhere");
-  if (outcome.signal != 0) return noHelper("ended with signal " + std::to_string(outcome.signal));
+HelperSession::HelperSession(const AtaHelper& helper, std::string device, pid_t pid,
+                             UniqueFd socket)
+    : helper_(helper), device_(std::move(device)), pid_(pid), socket_(std::move(socket)) {}
 
-  std::string reason = ReasonLine(outcome.out);
-  std::optional<FaultKind> kind = FaultKindOf(outcome.exitCode);
+HelperSession::~HelperSession() {
+  Stop();
+}
+
+void HelperSession::Stop() {
+  if (pid_ <= 0) return;
+  socket_.Reset();  // the helper's input ends
+  auto deadline = std::chrono::steady_clock::now() + HELPER_END_WAIT;
+  int status = 0;
+  for (;;) {
+    pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+    if (waited == pid_ || (waited < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  pid_ = -1;
+}
+
+DeviceFault HelperSession::FaultOf(int status, const std::string& reason) const {
+  auto noHelper = [&](const std::string& what) {
+    return DeviceFault{FaultKind::PermissionRefusedNoHelper, device_,
+                       helper_.program() + " " + what + "; " + kInstallHint};
+  };
+  std::optional<FaultKind> kind = FaultKindOf(status);
   if (kind == FaultKind::PermissionRefused) return noHelper("cannot stand in: " + reason);
-  if (kind) return {*kind, device, reason};
-  switch (static_cast<HelperExit>(outcome.exitCode)) {
+  if (kind) return {*kind, device_, reason};
+  switch (static_cast<HelperExit>(status)) {
     case HelperExit::DeviceRefused:
-      return {FaultKind::PermissionRefused, device, ATA_HELPER_NAME + std::string(": ") + reason};
+      return {FaultKind::PermissionRefused, device_, ATA_HELPER_NAME + std::string(": ") + reason};
     case HelperExit::CommandRefused:
-      return {FaultKind::BadRequest, device, ATA_HELPER_NAME + std::string(": ") + reason};
+      return {FaultKind::BadRequest, device_, ATA_HELPER_NAME + std::string(": ") + reason};
     default:
-      return noHelper("failed (exit code " + std::to_string(outcome.exitCode) + ")" +
+      return noHelper("failed (status " + std::to_string(status) + ")" +
                       (reason.empty() ? "" : ": " + reason));
   }
 }
 
-std::optional<DeviceFault> AtaHelper::Open(const std::string& device) const {
-  if (opened_.count(device)) return std::nullopt;
-  Outcome outcome = Run({ATA_HELPER_OPEN_OPTION, device}, {});
-  if (outcome.spawnError != 0 || outcome.exitCode != 0 || outcome.overflow)
-    return FaultOf(outcome, device);
-  opened_.insert(device);
-  return std::nullopt;
+// The helper gave no answer: it is stopped (if it has not ended by itself), and what became of
+// it is the fault.
+DeviceFault HelperSession::Ended(const std::string& what, bool tellExitCode) {
+  auto noHelper = [&](const std::string& why) {
+    return DeviceFault{FaultKind::PermissionRefusedNoHelper, device_,
+                       helper_.program() + " " + why + "; " + kInstallHint};
+  };
+  int status = 0;
+  bool reaped = false, killed = false;
+  if (pid_ > 0) {
+    socket_.Reset();
+    // A helper whose output ended is on its way out; one that stays is stopped.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (;;) {
+      pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+      if (waited == pid_) {
+        reaped = true;
+        break;
+      }
+      if (waited < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid_, SIGKILL);
+        killed = true;
+        while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+        }
+        reaped = waited == pid_;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pid_ = -1;
+  }
+  if (!reaped) return noHelper(what + ", and its exit status was collected elsewhere");
+  if (WIFSIGNALED(status) && !killed)
+    return noHelper("ended with signal " + std::to_string(WTERMSIG(status)));
+  if (WIFEXITED(status) && tellExitCode)
+    return noHelper(what + " (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+  return noHelper(what);
 }
 
-std::optional<DeviceFault> AtaHelper::Send(const std::string& device, uint32_t controlCode,
-                                           std::span<const uint8_t> in,
-                                           std::span<uint8_t> out) const {
-  // Planned here as the direct path plans it: the same refusals, and the answer's length.
-  auto planned = PlanPassThrough(controlCode, in, out.size());
-  if (auto* fault = std::get_if<DeviceFault>(&planned)) {
-    fault->device = device;
-    return *fault;
+std::variant<std::vector<uint8_t>, DeviceFault> HelperSession::Await(int& status) {
+  auto deadline = std::chrono::steady_clock::now() + HELPER_TIMEOUT;
+  for (;;) {
+    std::size_t used = 0;
+    auto decoded = DecodeHelperAnswers(pending_, used);
+    if (std::holds_alternative<std::string>(decoded))
+      return Ended("wrote more than a helper answers");
+    auto& answers = std::get<std::vector<HelperAnswer>>(decoded);
+    if (!answers.empty()) {
+      // The helper answers one frame per request; the first one is this request's.
+      std::size_t first = HELPER_ANSWER_HEADER_SIZE + answers.front().payload.size();
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(first));
+      status = static_cast<int>(answers.front().status);
+      return std::move(answers.front().payload);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      Ended("did not answer in time");
+      return DeviceFault{FaultKind::Timeout, device_,
+                         ATA_HELPER_NAME + std::string(" did not finish")};
+    }
+    pollfd watch{socket_.get(), POLLIN, 0};
+    int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return Ended("cannot be read from");
+    if (ready <= 0) continue;
+    uint8_t buffer[1024];
+    ssize_t got = ::read(socket_.get(), buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return Ended("ended without answering", true);
+    pending_.insert(pending_.end(), buffer, buffer + got);
   }
-  std::size_t answerLength = std::get<PassThroughPlan>(planned).answerLength;
-  auto request = EncodeHelperRequest(controlCode, in.first(SENDCMDIN_HEADER_SIZE));
-  Outcome outcome = Run({device}, request);
-  std::optional<DeviceFault> fault;
-  if (outcome.spawnError != 0 || outcome.exitCode != 0 || outcome.overflow)
-    fault = FaultOf(outcome, device);
-  else if (outcome.out.size() != answerLength)
-    fault =
-        DeviceFault{FaultKind::PermissionRefusedNoHelper, device,
-                    program_ + " answered " + std::to_string(outcome.out.size()) +
-                        " bytes instead of " + std::to_string(answerLength) + "; " + kInstallHint};
-  if (fault) {
-    // Gone, or no longer served: the next open asks the helper again.
-    if (fault->kind == FaultKind::NoSuchDevice || fault->kind == FaultKind::PermissionRefused ||
-        fault->kind == FaultKind::PermissionRefusedNoHelper)
-      opened_.erase(device);
+}
+
+std::optional<DeviceFault> HelperSession::Send(const platform::AtaCommand& command, Sector& sector,
+                                               platform::AtaRegisters& returned) {
+  if (ended_) return ended_;
+  auto end = [this](DeviceFault fault) {
+    ended_ = fault;
+    Stop();
+    return fault;
+  };
+  const std::vector<uint8_t> frame = EncodeHelperRequest(command);
+  std::size_t sent = 0;
+  while (sent < frame.size()) {
+    ssize_t n = ::send(socket_.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return end(Ended("stopped taking requests"));
+    sent += static_cast<std::size_t>(n);
+  }
+  int status = 0;
+  auto answer = Await(status);
+  if (auto* fault = std::get_if<DeviceFault>(&answer)) return end(*fault);
+  const std::vector<uint8_t>& payload = std::get<std::vector<uint8_t>>(answer);
+  if (status != static_cast<int>(HelperExit::Done)) {
+    DeviceFault fault = FaultOf(status, ReasonLine(payload));
+    if (!ServesOn(status)) return end(fault);
     return fault;
   }
-  std::memcpy(out.data(), outcome.out.data(), answerLength);
+  const bool dataIn = command.data == platform::AtaData::In;
+  const std::size_t expected = HELPER_REGISTERS_SIZE + (dataIn ? SECTOR_SIZE : 0);
+  if (payload.size() != expected)
+    return end(DeviceFault{FaultKind::PermissionRefusedNoHelper, device_,
+                           helper_.program() + " answered " + std::to_string(payload.size()) +
+                               " bytes instead of " + std::to_string(expected) + "; " +
+                               kInstallHint});
+  returned = {payload[0], payload[1], payload[2], payload[3], payload[4], payload[5], payload[6]};
+  if (dataIn) std::copy(payload.begin() + HELPER_REGISTERS_SIZE, payload.end(), sector.begin());
   return std::nullopt;
 }
 

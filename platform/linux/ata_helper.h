@@ -1,18 +1,23 @@
-// Runs diskvigil-ata, the privileged helper, for one device open or one drive request on behalf
-// of a process that may not reach the drive itself, and turns what it reports into the answer or
-// the fault the direct path would have given.
+// Runs diskvigil-ata, the privileged helper, on behalf of a process that may not reach a drive
+// itself: one run per device and status check, serving its commands one after another over a
+// socket, and turns what it answers into the answer or the fault the direct path would give.
 #pragma once
 
-#include <cstdint>
+#include <sys/types.h>
+
+#include <memory>
 #include <optional>
-#include <set>
-#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "platform/linux/device_fault.h"
+#include "platform/ata_command.h"
+#include "platform/device_fault.h"
+#include "platform/unique_fd.h"
 
 namespace dv::linuxdev {
+
+class HelperSession;
 
 class AtaHelper {
  public:
@@ -20,27 +25,46 @@ class AtaHelper {
   // its privilege (pkexec, where a polkit rule grants it instead of a file capability).
   explicit AtaHelper(std::string program, std::string launcher = {});
 
-  // Whether the helper can open `device` as a request would: nothing when it can, else why not.
-  // Once it could, that holds until a request through it finds the device gone or the helper
-  // unable: a request then costs one run of the helper, not two (and one open of the device).
-  std::optional<DeviceFault> Open(const std::string& device) const;
-
-  // One request through the helper; the same contract as SgAtaChannel::Send.
-  std::optional<DeviceFault> Send(const std::string& device, uint32_t controlCode,
-                                  std::span<const uint8_t> in, std::span<uint8_t> out) const;
+  // Starts the helper on `device`: a session once it has opened the device, else why not.
+  std::variant<std::unique_ptr<HelperSession>, platform::DeviceFault> Start(
+      const std::string& device) const;
 
   const std::string& program() const { return program_; }
   const std::string& launcher() const { return launcher_; }
 
  private:
-  struct Outcome;
-  Outcome Run(const std::vector<std::string>& arguments, std::span<const uint8_t> input) const;
-  // The fault behind a run that did not end in success.
-  DeviceFault FaultOf(const Outcome& outcome, const std::string& device) const;
-
   std::string program_;
   std::string launcher_;
-  mutable std::set<std::string> opened_;  // devices the helper opened; one thread uses them
+};
+
+// A running helper that has opened one device. Ending the session ends the helper.
+class HelperSession {
+ public:
+  ~HelperSession();
+  HelperSession(const HelperSession&) = delete;
+  HelperSession& operator=(const HelperSession&) = delete;
+
+  // One command through the helper; the same contract as SgAtaChannel::Send. Once the helper
+  // has ended (a refusal, a crash, a hang), every later command gets the fault that ended it.
+  std::optional<platform::DeviceFault> Send(const platform::AtaCommand& command, Sector& sector,
+                                            platform::AtaRegisters& returned);
+
+ private:
+  friend class AtaHelper;
+  struct Reply;
+  HelperSession(const AtaHelper& helper, std::string device, pid_t pid, platform::UniqueFd socket);
+  // The next answer, or the fault of a helper that gave none.
+  std::variant<std::vector<uint8_t>, platform::DeviceFault> Await(int& status);
+  platform::DeviceFault Ended(const std::string& what, bool tellExitCode = false);
+  platform::DeviceFault FaultOf(int status, const std::string& reason) const;
+  void Stop();
+
+  const AtaHelper& helper_;
+  std::string device_;
+  pid_t pid_;
+  platform::UniqueFd socket_;
+  std::vector<uint8_t> pending_;  // bytes read beyond the last answer
+  std::optional<platform::DeviceFault> ended_;
 };
 
 }  // namespace dv::linuxdev

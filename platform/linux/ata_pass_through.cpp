@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/smart_ioctl.h"
-
 namespace dv::linuxdev {
 namespace {
 
@@ -37,13 +35,13 @@ std::string Hex2(unsigned value) {
 }
 
 // Which shape a command has, or nothing for a command this channel does not pass on.
-std::optional<Shape> ShapeOf(const IDEREGS& regs) {
-  switch (regs.bCommandReg) {
+std::optional<Shape> ShapeOf(const platform::AtaRegisters& regs) {
+  switch (regs.command) {
     case ATA_IDENTIFY_DEVICE:
     case ATA_IDENTIFY_PACKET_DEVICE:
       return Shape::DataIn;
     case ATA_SMART_CMD:
-      switch (regs.bFeaturesReg) {
+      switch (regs.features) {
         case SMART_READ_ATTRIBUTE_VALUES:
         case SMART_READ_ATTRIBUTE_THRESHOLDS:
           return Shape::DataIn;
@@ -60,53 +58,41 @@ std::optional<Shape> ShapeOf(const IDEREGS& regs) {
 
 }  // namespace
 
-std::variant<PassThroughPlan, DeviceFault> PlanPassThrough(uint32_t controlCode,
-                                                           std::span<const uint8_t> in,
-                                                           std::size_t outputRoom) {
-  if (in.size() < SENDCMDIN_HEADER_SIZE)
-    return DeviceFault{FaultKind::BadRequest, {}, "the request header is incomplete"};
-  SENDCMDINPARAMS request{};
-  std::memcpy(&request, in.data(), SENDCMDIN_HEADER_SIZE);
-  const IDEREGS& regs = request.irDriveRegs;
-
+std::variant<PassThroughPlan, DeviceFault> PlanPassThrough(const platform::AtaCommand& command) {
+  const platform::AtaRegisters& regs = command.registers;
   std::optional<Shape> shape = ShapeOf(regs);
   if (!shape)
     return DeviceFault{FaultKind::BadRequest,
                        {},
-                       "command " + Hex2(regs.bCommandReg) + " features " +
-                           Hex2(regs.bFeaturesReg) + " is not an identify or S.M.A.R.T. query"};
-  uint32_t expectedCode = *shape == Shape::DataIn ? SMART_RCV_DRIVE_DATA : SMART_SEND_DRIVE_COMMAND;
-  if (controlCode != expectedCode)
+                       "command " + Hex2(regs.command) + " features " + Hex2(regs.features) +
+                           " is not an identify or S.M.A.R.T. query"};
+  const bool dataIn = command.data == platform::AtaData::In;
+  if (dataIn != (*shape == Shape::DataIn) ||
+      command.returnsRegisters != (*shape == Shape::Registers))
     return DeviceFault{FaultKind::BadRequest,
                        {},
-                       "command " + Hex2(regs.bCommandReg) + " sent with the wrong control code"};
+                       "command " + Hex2(regs.command) + " with the wrong data phase or answer"};
 
   PassThroughPlan plan;
-  plan.dataIn = *shape == Shape::DataIn;
-  plan.wantsRegisters = *shape == Shape::Registers;
-  plan.answerLength = SENDCMDOUT_HEADER_SIZE + (plan.dataIn           ? SECTOR_SIZE
-                                                : plan.wantsRegisters ? sizeof(IDEREGS)
-                                                                      : 0);
-  if (outputRoom < plan.answerLength)
-    return DeviceFault{FaultKind::BadRequest, {}, "no room for the answer"};
-
+  plan.dataIn = dataIn;
+  plan.wantsRegisters = command.returnsRegisters;
   auto& cdb = plan.cdb;
   cdb[0] = ATA_PASS_THROUGH_16;
   cdb[1] = static_cast<uint8_t>((plan.dataIn ? PROTOCOL_PIO_DATA_IN : PROTOCOL_NON_DATA) << 1);
   cdb[2] = plan.dataIn ? (T_DIR_IN | BYT_BLOK | T_LENGTH_COUNT) : 0;
   if (plan.wantsRegisters) cdb[2] |= CK_COND;
-  cdb[4] = regs.bFeaturesReg;
-  cdb[6] = regs.bSectorCountReg;
-  cdb[8] = regs.bSectorNumberReg;  // LBA 7:0
-  cdb[10] = regs.bCylLowReg;       // LBA 15:8
-  cdb[12] = regs.bCylHighReg;      // LBA 23:16
-  cdb[13] = regs.bDriveHeadReg;
-  cdb[14] = regs.bCommandReg;
+  cdb[4] = regs.features;
+  cdb[6] = regs.count;
+  cdb[8] = regs.lbaLow;    // LBA 7:0
+  cdb[10] = regs.lbaMid;   // LBA 15:8
+  cdb[12] = regs.lbaHigh;  // LBA 23:16
+  cdb[13] = regs.device;
+  cdb[14] = regs.command;
   return plan;
 }
 
-std::variant<std::optional<AtaRegisters>, DeviceFault> JudgeOutcome(const PassThroughPlan& plan,
-                                                                    const ScsiOutcome& outcome) {
+std::variant<std::optional<platform::AtaRegisters>, DeviceFault> JudgeOutcome(
+    const PassThroughPlan& plan, const ScsiOutcome& outcome) {
   auto fault = [](FaultKind kind, std::string detail) {
     return DeviceFault{kind, {}, std::move(detail)};
   };
@@ -122,7 +108,7 @@ std::variant<std::optional<AtaRegisters>, DeviceFault> JudgeOutcome(const PassTh
 
   std::optional<SenseInfo> sense = ParseSense(outcome.sense);
   if (sense && sense->registers) {
-    const AtaRegisters& regs = *sense->registers;
+    const SenseRegisters& regs = *sense->registers;
     if (regs.status & (ATA_STATUS_ERR | ATA_STATUS_DF | ATA_STATUS_BSY))
       return fault(FaultKind::DeviceAborted,
                    "status " + Hex2(regs.status) + ", error " + Hex2(regs.error));
@@ -135,7 +121,8 @@ std::variant<std::optional<AtaRegisters>, DeviceFault> JudgeOutcome(const PassTh
       case SENSE_RECOVERED_ERROR:
         break;
       case SENSE_ILLEGAL_REQUEST:
-        return fault(FaultKind::NotAta, "the device refused ATA pass-through (" + code + ")");
+        return fault(FaultKind::NotThisProtocol,
+                     "the device refused ATA pass-through (" + code + ")");
       case SENSE_ABORTED_COMMAND:
         return fault(FaultKind::DeviceAborted, code);
       default:
@@ -152,30 +139,10 @@ std::variant<std::optional<AtaRegisters>, DeviceFault> JudgeOutcome(const PassTh
     return fault(FaultKind::IoError, "short transfer, " +
                                          std::to_string(SECTOR_SIZE - outcome.residual) + " of " +
                                          std::to_string(SECTOR_SIZE) + " bytes");
-  return sense ? sense->registers : std::nullopt;
-}
-
-void WriteAnswer(const PassThroughPlan& plan, std::span<const uint8_t> sector,
-                 const std::optional<AtaRegisters>& registers, std::span<uint8_t> out) {
-  SENDCMDOUTPARAMS answer{};
-  std::size_t dataSize = 0;
-  if (plan.dataIn) {
-    dataSize = std::min(sector.size(), SECTOR_SIZE);
-    std::memcpy(answer.bBuffer, sector.data(), dataSize);
-  } else if (plan.wantsRegisters && registers) {
-    IDEREGS returned{};
-    returned.bFeaturesReg = registers->error;
-    returned.bSectorCountReg = registers->count;
-    returned.bSectorNumberReg = registers->lbaLow;
-    returned.bCylLowReg = registers->lbaMid;
-    returned.bCylHighReg = registers->lbaHigh;
-    returned.bDriveHeadReg = registers->device;
-    returned.bCommandReg = registers->status;
-    dataSize = sizeof returned;
-    std::memcpy(answer.bBuffer, &returned, dataSize);
-  }
-  answer.cBufferSize = static_cast<uint32_t>(dataSize);
-  std::memcpy(out.data(), &answer, std::min(out.size(), SENDCMDOUT_HEADER_SIZE + dataSize));
+  if (!sense || !sense->registers) return std::nullopt;
+  const SenseRegisters& r = *sense->registers;
+  return platform::AtaRegisters{r.error,   r.count,  r.lbaLow, r.lbaMid,
+                                r.lbaHigh, r.device, r.status};
 }
 
 }  // namespace dv::linuxdev

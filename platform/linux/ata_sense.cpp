@@ -30,7 +30,7 @@ std::optional<SenseInfo> ParseDescriptorFormat(std::span<const uint8_t> sense) {
     if (at + length > end) break;
     if (code == ATA_STATUS_RETURN_DESCRIPTOR && sense[at + 1] >= ATA_STATUS_RETURN_LENGTH) {
       const uint8_t* d = &sense[at];
-      AtaRegisters regs;
+      SenseRegisters regs;
       regs.error = d[3];
       regs.count = d[5];
       regs.lbaLow = d[7];
@@ -53,7 +53,7 @@ std::optional<SenseInfo> ParseFixedFormat(std::span<const uint8_t> sense) {
   info.asc = sense[12];
   info.ascq = sense[13];
   if (info.asc == ASC_ATA_INFO && info.ascq == ASCQ_ATA_INFO) {
-    AtaRegisters regs;
+    SenseRegisters regs;
     regs.error = sense[3];
     regs.status = sense[4];
     regs.device = sense[5];

@@ -9,7 +9,7 @@
 namespace dv::linuxdev {
 
 // The ATA output registers (28-bit view) as a drive leaves them after a command.
-struct AtaRegisters {
+struct SenseRegisters {
   uint8_t error = 0;
   uint8_t count = 0;
   uint8_t lbaLow = 0;
@@ -35,7 +35,7 @@ struct SenseInfo {
   uint8_t senseKey = 0;
   uint8_t asc = 0;
   uint8_t ascq = 0;
-  std::optional<AtaRegisters> registers;
+  std::optional<SenseRegisters> registers;
 };
 
 // Parses fixed-format (0x70/0x71) or descriptor-format (0x72/0x73) sense data. Registers come

@@ -1,77 +1,60 @@
 #include "platform/linux/helper_request_check.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-
-#include "platform/smart_ioctl.h"
 
 namespace dv::linuxdev {
 namespace {
 
-struct AllowedRequest {
+using platform::AtaData;
+
+struct AllowedCommand {
   uint8_t command;
   uint8_t features;
   uint8_t cylLow, cylHigh;
-  uint32_t controlCode;
-  uint32_t bufferSize;
+  AtaData data;
+  bool returnsRegisters;
 };
 
-constexpr AllowedRequest kAllowed[] = {
-    {ATA_IDENTIFY_DEVICE, 0, 0, 0, SMART_RCV_DRIVE_DATA, SECTOR_SIZE},
-    {ATA_IDENTIFY_PACKET_DEVICE, 0, 0, 0, SMART_RCV_DRIVE_DATA, SECTOR_SIZE},
-    {ATA_SMART_CMD, SMART_READ_ATTRIBUTE_VALUES, SMART_CYL_LOW, SMART_CYL_HI, SMART_RCV_DRIVE_DATA,
-     SECTOR_SIZE},
-    {ATA_SMART_CMD, SMART_READ_ATTRIBUTE_THRESHOLDS, SMART_CYL_LOW, SMART_CYL_HI,
-     SMART_RCV_DRIVE_DATA, SECTOR_SIZE},
-    {ATA_SMART_CMD, SMART_ENABLE_OPERATIONS, SMART_CYL_LOW, SMART_CYL_HI, SMART_SEND_DRIVE_COMMAND,
-     0},
-    {ATA_SMART_CMD, SMART_RETURN_STATUS, SMART_CYL_LOW, SMART_CYL_HI, SMART_SEND_DRIVE_COMMAND, 0},
+constexpr AllowedCommand kAllowed[] = {
+    {ATA_IDENTIFY_DEVICE, 0, 0, 0, AtaData::In, false},
+    {ATA_IDENTIFY_PACKET_DEVICE, 0, 0, 0, AtaData::In, false},
+    {ATA_SMART_CMD, SMART_READ_ATTRIBUTE_VALUES, SMART_CYL_LOW, SMART_CYL_HI, AtaData::In, false},
+    {ATA_SMART_CMD, SMART_READ_ATTRIBUTE_THRESHOLDS, SMART_CYL_LOW, SMART_CYL_HI, AtaData::In,
+     false},
+    {ATA_SMART_CMD, SMART_ENABLE_OPERATIONS, SMART_CYL_LOW, SMART_CYL_HI, AtaData::None, false},
+    {ATA_SMART_CMD, SMART_RETURN_STATUS, SMART_CYL_LOW, SMART_CYL_HI, AtaData::None, true},
 };
 
-std::string Hex(unsigned value, int digits = 2) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+std::string Hex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value);
   return text;
 }
 
 }  // namespace
 
-std::optional<std::string> CheckHelperRequest(uint32_t controlCode,
-                                              std::span<const uint8_t> header) {
-  if (header.size() != SENDCMDIN_HEADER_SIZE) return "the request header is not 32 bytes";
-  SENDCMDINPARAMS request{};
-  std::memcpy(&request, header.data(), SENDCMDIN_HEADER_SIZE);
-  const IDEREGS& regs = request.irDriveRegs;
-  std::string command = "command " + Hex(regs.bCommandReg);
-  if (regs.bCommandReg == ATA_SMART_CMD) command += " features " + Hex(regs.bFeaturesReg);
+std::optional<std::string> CheckHelperRequest(const platform::AtaCommand& command) {
+  const platform::AtaRegisters& regs = command.registers;
+  std::string name = "command " + Hex(regs.command);
+  if (regs.command == ATA_SMART_CMD) name += " features " + Hex(regs.features);
 
-  const AllowedRequest* allowed = nullptr;
-  for (const AllowedRequest& candidate : kAllowed)
-    if (candidate.command == regs.bCommandReg && candidate.features == regs.bFeaturesReg)
+  const AllowedCommand* allowed = nullptr;
+  for (const AllowedCommand& candidate : kAllowed)
+    if (candidate.command == regs.command && candidate.features == regs.features)
       allowed = &candidate;
-  if (!allowed) return command + " is not an identify or S.M.A.R.T. query the monitor sends";
-  if (controlCode != allowed->controlCode)
-    return command + " under control code " + Hex(controlCode, 5) + " instead of " +
-           Hex(allowed->controlCode, 5);
-  if (regs.bCylLowReg != allowed->cylLow || regs.bCylHighReg != allowed->cylHigh)
-    return command + " with cylinder registers " + Hex(regs.bCylLowReg) + "/" +
-           Hex(regs.bCylHighReg) + " instead of " + Hex(allowed->cylLow) + "/" +
-           Hex(allowed->cylHigh);
-  if (request.cBufferSize != allowed->bufferSize)
-    return command + " with a buffer of " + std::to_string(request.cBufferSize) + " bytes";
-  if (regs.bSectorCountReg != 0 || regs.bSectorNumberReg != 0)
-    return command + " with sector count " + Hex(regs.bSectorCountReg) + " and number " +
-           Hex(regs.bSectorNumberReg);
-  if (regs.bDriveHeadReg != 0xA0 && regs.bDriveHeadReg != 0xB0)
-    return command + " with drive/head " + Hex(regs.bDriveHeadReg);
-  if (request.bDriveNumber > 3) return "drive number " + std::to_string(request.bDriveNumber);
-  bool reservedClear = regs.bReserved == 0 &&
-                       std::all_of(std::begin(request.bReserved), std::end(request.bReserved),
-                                   [](uint8_t b) { return b == 0; }) &&
-                       std::all_of(std::begin(request.dwReserved), std::end(request.dwReserved),
-                                   [](uint32_t w) { return w == 0; });
-  if (!reservedClear) return "reserved bytes of the request are not zero";
+  if (!allowed) return name + " is not an identify or S.M.A.R.T. query the monitor sends";
+  if (command.data != allowed->data)
+    return name + (command.data == AtaData::In ? " with a data phase" : " without its data phase");
+  if (command.returnsRegisters != allowed->returnsRegisters)
+    return name + (command.returnsRegisters ? " asking for the output registers"
+                                            : " without asking for the output registers");
+  if (regs.lbaMid != allowed->cylLow || regs.lbaHigh != allowed->cylHigh)
+    return name + " with cylinder registers " + Hex(regs.lbaMid) + "/" + Hex(regs.lbaHigh) +
+           " instead of " + Hex(allowed->cylLow) + "/" + Hex(allowed->cylHigh);
+  if (regs.count != 0 || regs.lbaLow != 0)
+    return name + " with sector count " + Hex(regs.count) + " and number " + Hex(regs.lbaLow);
+  if (regs.device != 0xA0 && regs.device != 0xB0)
+    return name + " with drive/head " + Hex(regs.device);
   return std::nullopt;
 }
 

@@ -12,6 +12,8 @@
 namespace dv::linuxdev {
 
 using platform::ChannelTarget;
+using platform::DeviceFault;
+using platform::FaultKind;
 
 LinuxPlatform::LinuxPlatform(std::vector<std::string> drives, SystemPaths paths,
                              std::optional<AtaHelper> helper)
@@ -20,50 +22,44 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> drives, SystemPaths paths,
       sysfs_(paths_.sysfs),
       helper_(std::move(helper)) {}
 
-std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const ChannelTarget& target) {
+platform::OpenedChannel LinuxPlatform::OpenChannel(const ChannelTarget& target) {
   switch (target.kind) {
-    case ChannelTarget::Kind::PhysicalDrive:
+    case ChannelTarget::Kind::PhysicalDrive: {
       if (target.index < 0 || static_cast<std::size_t>(target.index) >= drives_.size() ||
-          drives_[target.index].empty()) {
-        faults_.Record({FaultKind::NoSuchDevice, "drive position " + std::to_string(target.index),
-                        "the drive list names no device there"},
-                       -1);  // the user listed fewer drives: nothing to tell
-        return nullptr;
-      }
-      return AtaChannel::Open(drives_[target.index], target.index, faults_,
-                              helper_ ? &*helper_ : nullptr);
+          drives_[target.index].empty())
+        return {nullptr,
+                {FaultKind::NoDeviceListed, "drive position " + std::to_string(target.index),
+                 "the drive list names no device there"}};
+      auto opened = AtaChannel::Open(drives_[target.index], helper_ ? &*helper_ : nullptr);
+      if (auto* fault = std::get_if<DeviceFault>(&opened)) return {nullptr, std::move(*fault)};
+      return {std::get<std::unique_ptr<AtaChannel>>(std::move(opened)), {}};
+    }
     case ChannelTarget::Kind::Volume:
       return OpenVolume(target.root);
     case ChannelTarget::Kind::SmartDriver:
     case ChannelTarget::Kind::Vwin32:
       break;
   }
-  faults_.Record({FaultKind::NoSuchDevice, target.Name(), "no such channel on Linux"}, -1);
-  return nullptr;
+  return {nullptr, {FaultKind::NoSuchDevice, target.Name(), "no such channel on Linux"}};
 }
 
-std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenVolume(const std::string& root) {
+platform::OpenedChannel LinuxPlatform::OpenVolume(const std::string& root) {
   std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
-  if (!mounts) {
-    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"}, -1);
-    return nullptr;
-  }
+  if (!mounts) return {nullptr, {FaultKind::IoError, paths_.mountInfo, "cannot be read"}};
   for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_)) {
     if (volume.mountPoint != root) continue;
     std::vector<VolumeChannel::Disk> disks;
     for (const std::string& name : sysfs_.DisksBeneath(volume.deviceName))
       disks.push_back({BlockSysfs::DevicePath(name), sysfs_.NumberOf(name)});
-    if (disks.empty()) {
-      faults_.Record({FaultKind::NoSuchDevice, root, "no disk found beneath " + volume.deviceName},
-                     -1);
-      return nullptr;
-    }
-    return std::make_unique<VolumeChannel>(
-        root, std::move(disks), [this](int position) { return PositionDevice(position); }, faults_,
-        helper_ ? &*helper_ : nullptr);
+    if (disks.empty())
+      return {nullptr,
+              {FaultKind::NoSuchDevice, root, "no disk found beneath " + volume.deviceName}};
+    return {std::make_unique<VolumeChannel>(
+                root, std::move(disks), [this](int position) { return PositionDevice(position); },
+                helper_ ? &*helper_ : nullptr),
+            {}};
   }
-  faults_.Record({FaultKind::NoSuchDevice, root, "no block device is mounted there"}, -1);
-  return nullptr;
+  return {nullptr, {FaultKind::NoSuchDevice, root, "no block device is mounted there"}};
 }
 
 std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
@@ -76,10 +72,7 @@ std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
 std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {
   std::vector<std::string> roots;
   std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
-  if (!mounts) {
-    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"}, -1);
-    return roots;
-  }
+  if (!mounts) return roots;
   for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_))
     roots.push_back(volume.mountPoint);
   return roots;
@@ -87,14 +80,6 @@ std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {
 
 bool LinuxPlatform::DiskFreeSpace(const std::string& root, platform::FreeSpace& space) {
   return QueryFreeSpace(root, space);
-}
-
-std::string LinuxPlatform::DeviceTrouble() const {
-  return faults_.DriveTrouble();
-}
-
-std::string LinuxPlatform::LastError() const {
-  return faults_.Last() ? faults_.Last()->Text() : std::string();
 }
 
 }  // namespace dv::linuxdev

@@ -9,7 +9,6 @@
 #include "platform/device_platform.h"
 #include "platform/linux/ata_helper.h"
 #include "platform/linux/block_sysfs.h"
-#include "platform/linux/device_fault.h"
 #include "platform/linux/drive_list.h"
 
 namespace dv::linuxdev {
@@ -29,27 +28,20 @@ class LinuxPlatform : public platform::DevicePlatform {
 
   // The NT family: one channel per physical drive.
   int PlatformId() const override { return 2; }
-  std::unique_ptr<platform::DeviceChannel> OpenChannel(
-      const platform::ChannelTarget& target) override;
+  platform::OpenedChannel OpenChannel(const platform::ChannelTarget& target) override;
   std::vector<std::string> LogicalDriveStrings() override;
   bool DiskFreeSpace(const std::string& root, platform::FreeSpace& space) override;
-  std::string DeviceTrouble() const override;
 
-  // The most recent fault of any channel, drive or volume, as one line; empty when none.
-  std::string LastError() const;
-
-  const std::optional<DeviceFault>& LastFault() const { return faults_.Last(); }
   const std::vector<std::string>& Drives() const { return drives_; }
 
  private:
-  std::unique_ptr<platform::DeviceChannel> OpenVolume(const std::string& root);
+  platform::OpenedChannel OpenVolume(const std::string& root);
   std::optional<DeviceNumber> PositionDevice(int position) const;
 
   std::vector<std::string> drives_;
   SystemPaths paths_;
   BlockSysfs sysfs_;
   std::optional<AtaHelper> helper_;
-  FaultLog faults_;
 };
 
 }  // namespace dv::linuxdev

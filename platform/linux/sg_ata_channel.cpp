@@ -9,11 +9,11 @@
 #include <cerrno>
 
 #include "platform/linux/ata_pass_through.h"
-#include "platform/smart_ioctl.h"
+#include "platform/linux/errno_fault.h"
 
 namespace dv::linuxdev {
 
-std::variant<SgAtaChannel, DeviceFault> SgAtaChannel::Open(const std::string& path) {
+std::variant<SgAtaChannel, platform::DeviceFault> SgAtaChannel::Open(const std::string& path) {
   // Non-blocking, so that a drive without a medium does not hold the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return FaultFromOpenError(path, errno);
@@ -23,17 +23,18 @@ std::variant<SgAtaChannel, DeviceFault> SgAtaChannel::Open(const std::string& pa
 SgAtaChannel::SgAtaChannel(platform::UniqueFd fd, std::string path)
     : fd_(std::move(fd)), path_(std::move(path)) {}
 
-std::optional<DeviceFault> SgAtaChannel::Send(uint32_t controlCode, std::span<const uint8_t> in,
-                                              std::span<uint8_t> out) {
+std::optional<platform::DeviceFault> SgAtaChannel::Send(const platform::AtaCommand& command,
+                                                        Sector& sector,
+                                                        platform::AtaRegisters& returned) {
   auto withDevice = [this](DeviceFault fault) {
     fault.device = path_;
     return fault;
   };
-  auto planned = PlanPassThrough(controlCode, in, out.size());
+  auto planned = PlanPassThrough(command);
   if (auto* fault = std::get_if<DeviceFault>(&planned)) return withDevice(std::move(*fault));
   const PassThroughPlan& plan = std::get<PassThroughPlan>(planned);
 
-  std::array<uint8_t, SECTOR_SIZE> sector{};
+  Sector data{};
   std::array<uint8_t, 32> sense{};
   std::array<uint8_t, 16> cdb = plan.cdb;
   sg_io_hdr_t io{};
@@ -45,8 +46,8 @@ std::optional<DeviceFault> SgAtaChannel::Send(uint32_t controlCode, std::span<co
   io.timeout = ATA_COMMAND_TIMEOUT_MS;
   if (plan.dataIn) {
     io.dxfer_direction = SG_DXFER_FROM_DEV;
-    io.dxferp = sector.data();
-    io.dxfer_len = static_cast<unsigned>(sector.size());
+    io.dxferp = data.data();
+    io.dxfer_len = static_cast<unsigned>(data.size());
   } else {
     io.dxfer_direction = SG_DXFER_NONE;
   }
@@ -61,7 +62,9 @@ std::optional<DeviceFault> SgAtaChannel::Send(uint32_t controlCode, std::span<co
       std::span<const uint8_t>(sense.data(), std::min<std::size_t>(io.sb_len_wr, sense.size()));
   auto judged = JudgeOutcome(plan, outcome);
   if (auto* fault = std::get_if<DeviceFault>(&judged)) return withDevice(std::move(*fault));
-  WriteAnswer(plan, sector, std::get<std::optional<AtaRegisters>>(judged), out);
+  if (plan.dataIn) sector = data;
+  if (const auto& registers = std::get<std::optional<platform::AtaRegisters>>(judged))
+    returned = *registers;
   return std::nullopt;
 }
 

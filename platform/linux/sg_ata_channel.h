@@ -1,4 +1,4 @@
-// One drive reached through the kernel's SCSI generic interface: every request becomes one SG_IO
+// One drive reached through the kernel's SCSI generic interface: every command becomes one SG_IO
 // ATA PASS-THROUGH (16) command with a bounded timeout. The same code serves the monitor, when it
 // may reach the drive itself, and the privileged helper that stands in for it when it may not.
 #pragma once
@@ -9,7 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/linux/device_fault.h"
+#include "platform/ata_command.h"
+#include "platform/device_fault.h"
 #include "platform/unique_fd.h"
 
 namespace dv::linuxdev {
@@ -22,16 +23,15 @@ class SgAtaChannel {
  public:
   // Opens the device node (read-only: pass-through needs CAP_SYS_RAWIO, not write access), or
   // says why it cannot be opened.
-  static std::variant<SgAtaChannel, DeviceFault> Open(const std::string& path);
+  static std::variant<SgAtaChannel, platform::DeviceFault> Open(const std::string& path);
 
   // Takes over a node that is already open; `path` names it in faults.
   SgAtaChannel(platform::UniqueFd fd, std::string path);
 
-  // Sends one drive request (the 32-byte request header under its control code) and writes the
-  // answer into `out`, laid out as the engine reads it. Nothing on success, else why it failed;
-  // `out` is then unspecified.
-  std::optional<DeviceFault> Send(uint32_t controlCode, std::span<const uint8_t> in,
-                                  std::span<uint8_t> out);
+  // Sends one command: a data-in command's sector lands in `sector`, the output registers in
+  // `returned` when asked for. Nothing on success, else why it failed.
+  std::optional<platform::DeviceFault> Send(const platform::AtaCommand& command, Sector& sector,
+                                            platform::AtaRegisters& returned);
 
   const std::string& path() const { return path_; }
 

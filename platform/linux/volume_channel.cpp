@@ -5,12 +5,10 @@
 namespace dv::linuxdev {
 
 VolumeChannel::VolumeChannel(std::string root, std::vector<Disk> disks,
-                             PositionDevice positionDevice, FaultLog& faults,
-                             const AtaHelper* helper)
-    : root_(std::move(root)),
+                             PositionDevice positionDevice, const AtaHelper* helper)
+    : DeviceChannel(std::move(root)),
       disks_(std::move(disks)),
       positionDevice_(std::move(positionDevice)),
-      faults_(faults),
       helper_(helper) {}
 
 const VolumeChannel::Disk& VolumeChannel::DiskFor(int position) const {
@@ -20,12 +18,11 @@ const VolumeChannel::Disk& VolumeChannel::DiskFor(int position) const {
   return disks_.front();
 }
 
-bool VolumeChannel::Control(uint32_t controlCode, std::span<const uint8_t> in,
-                            std::span<uint8_t> out) {
-  int position = -1;
-  if (in.size() >= SENDCMDIN_HEADER_SIZE) position = in[offsetof(SENDCMDINPARAMS, bDriveNumber)];
-  std::unique_ptr<AtaChannel> disk = AtaChannel::Open(DiskFor(position).path, -1, faults_, helper_);
-  return disk && disk->Control(controlCode, in, out);
+platform::DeviceResult VolumeChannel::Ata(const platform::AtaCommand& command, Sector& sector,
+                                          platform::AtaRegisters& returned) {
+  auto disk = AtaChannel::Open(DiskFor(command.position).path, helper_);
+  if (auto* fault = std::get_if<platform::DeviceFault>(&disk)) return *fault;
+  return std::get<std::unique_ptr<AtaChannel>>(disk)->Ata(command, sector, returned);
 }
 
 }  // namespace dv::linuxdev

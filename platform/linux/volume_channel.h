@@ -1,5 +1,5 @@
 // A channel to the disk beneath a mounted volume. A volume on several disks (md, device-mapper)
-// reaches, per request, the disk at the request's drive position if it is one of them, and the
+// reaches, per command, the disk at the command's drive position if it is one of them, and the
 // first of them otherwise; so a mirror's volume answers for each of its drives.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include "platform/device_platform.h"
 #include "platform/linux/ata_helper.h"
 #include "platform/linux/block_sysfs.h"
-#include "platform/linux/device_fault.h"
 
 namespace dv::linuxdev {
 
@@ -24,21 +23,20 @@ class VolumeChannel : public platform::DeviceChannel {
   // The device number of the drive list's device at a position, if it is a block device.
   using PositionDevice = std::function<std::optional<DeviceNumber>(int position)>;
 
-  // `disks` must not be empty; `faults` and `helper` (the privileged helper, or null) must
-  // outlive the channel.
+  // `disks` must not be empty; `helper` (the privileged helper, or null) must outlive the
+  // channel.
   VolumeChannel(std::string root, std::vector<Disk> disks, PositionDevice positionDevice,
-                FaultLog& faults, const AtaHelper* helper = nullptr);
+                const AtaHelper* helper = nullptr);
 
-  // The disk that a request for this drive position goes to.
+  // The disk that a command for this drive position goes to.
   const Disk& DiskFor(int position) const;
 
-  bool Control(uint32_t controlCode, std::span<const uint8_t> in, std::span<uint8_t> out) override;
+  platform::DeviceResult Ata(const platform::AtaCommand& command, Sector& sector,
+                             platform::AtaRegisters& returned) override;
 
  private:
-  std::string root_;
   std::vector<Disk> disks_;
   PositionDevice positionDevice_;
-  FaultLog& faults_;
   const AtaHelper* helper_;
 };
 

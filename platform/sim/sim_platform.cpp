@@ -7,7 +7,13 @@
 namespace dv::sim {
 namespace {
 
+using platform::AtaCommand;
+using platform::AtaData;
+using platform::AtaRegisters;
 using platform::ChannelTarget;
+using platform::DeviceFault;
+using platform::DeviceResult;
+using platform::FaultKind;
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -17,8 +23,8 @@ std::string Hex(uint32_t value) {
 
 // The two S.M.A.R.T. data sectors are laid out as the standard has them: a revision word, 30
 // entries of 12 bytes, and a checksum in the last byte.
-std::array<uint8_t, 512> ValueSector(const SimSmart& smart) {
-  std::array<uint8_t, 512> sector{};
+Sector ValueSector(const SimSmart& smart) {
+  Sector sector{};
   sector[0] = 0x10;
   for (std::size_t i = 0; i < smart.attributes.size(); ++i) {
     const SimAttribute& a = smart.attributes[i];
@@ -36,8 +42,8 @@ std::array<uint8_t, 512> ValueSector(const SimSmart& smart) {
   return sector;
 }
 
-std::array<uint8_t, 512> ThresholdSector(const SimSmart& smart) {
-  std::array<uint8_t, 512> sector{};
+Sector ThresholdSector(const SimSmart& smart) {
+  Sector sector{};
   sector[0] = 0x10;
   for (std::size_t i = 0; i < smart.attributes.size(); ++i) {
     sector[2 + 12 * i] = smart.attributes[i].id;
@@ -49,44 +55,36 @@ std::array<uint8_t, 512> ThresholdSector(const SimSmart& smart) {
   return sector;
 }
 
-// Writes an answer: the 16-byte header (buffer size, clean driver status) and the data behind it.
-bool PutAnswer(std::span<uint8_t> out, std::span<const uint8_t> data) {
-  if (out.size() < SENDCMDOUT_HEADER_SIZE + data.size()) return false;
-  std::memset(out.data(), 0, SENDCMDOUT_HEADER_SIZE);
-  uint32_t size = static_cast<uint32_t>(data.size());
-  std::memcpy(out.data(), &size, sizeof size);
-  if (!data.empty()) std::memcpy(out.data() + SENDCMDOUT_HEADER_SIZE, data.data(), data.size());
-  return true;
-}
-
 }  // namespace
 
 class SimPlatform::Channel : public platform::DeviceChannel {
  public:
-  Channel(SimPlatform& owner, ChannelTarget target) : owner_(owner), target_(std::move(target)) {}
+  Channel(SimPlatform& owner, ChannelTarget target)
+      : DeviceChannel(target.Name()), owner_(owner), target_(std::move(target)) {}
 
-  bool Control(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
-    LoggedRequest entry;
-    entry.target = target_.Name();
-    entry.controlCode = code;
-    entry.input.assign(in.begin(),
-                       in.begin() + std::min<std::size_t>(in.size(), SENDCMDIN_HEADER_SIZE));
-    entry.outputLength = out.size();
-    entry.succeeded =
-        target_.kind != ChannelTarget::Kind::Vwin32 && owner_.Answer(target_, code, in, out);
-    owner_.Record(std::move(entry));
-    return owner_.log_.back().succeeded;
+  DeviceResult Ata(const AtaCommand& command, Sector& sector, AtaRegisters& returned) override {
+    // A driver-map device takes no drive command; every other channel passes it on.
+    DeviceResult result = target_.kind == ChannelTarget::Kind::Vwin32
+                              ? DeviceResult(NoSuchRequest("a drive command"))
+                              : owner_.AnswerAta(target_, command, sector, returned);
+    owner_.Record(target_, EncodeAtaCommand(command), !result, command);
+    return result;
   }
 
-  bool DosIoctl(DIOC_REGISTERS& registers, DRIVE_MAP_INFO& answer) override {
-    LoggedRequest entry;
-    entry.target = target_.Name();
-    entry.controlCode = VWIN32_DIOC_DOS_IOCTL;
-    entry.registers = registers;
-    entry.succeeded =
-        target_.kind == ChannelTarget::Kind::Vwin32 && owner_.AnswerDriveMap(registers, answer);
-    owner_.Record(std::move(entry));
-    return owner_.log_.back().succeeded;
+  DeviceResult DriverVersion(platform::SmartDriverVersion& version) override {
+    DeviceResult result = target_.kind == ChannelTarget::Kind::Vwin32
+                              ? DeviceResult(NoSuchRequest("the driver version"))
+                              : owner_.AnswerVersion(target_, version);
+    owner_.Record(target_, EncodeVersionRequest(), !result);
+    return result;
+  }
+
+  DeviceResult DriveMapUnit(char letter, uint8_t category, uint8_t& int13Unit) override {
+    bool answered = target_.kind == ChannelTarget::Kind::Vwin32 &&
+                    owner_.AnswerDriveMap(letter, category, int13Unit);
+    owner_.Record(target_, EncodeDriveMapRequest(letter, category), answered);
+    if (answered) return std::nullopt;
+    return DeviceFault{FaultKind::NoSuchDevice, device(), "the drive map has no unit for it"};
   }
 
  private:
@@ -120,9 +118,19 @@ void SimPlatform::ClearLogs() {
   failedOpens_.clear();
 }
 
-void SimPlatform::Record(LoggedRequest entry) {
+bool SimPlatform::Record(const ChannelTarget& target, WindowsRequest request, bool succeeded,
+                         std::optional<AtaCommand> command) {
+  LoggedRequest entry;
+  entry.command = command;
+  entry.target = target.Name();
+  entry.controlCode = request.controlCode;
+  entry.input = std::move(request.input);
+  entry.outputLength = request.outputLength;
+  entry.registers = request.registers;
+  entry.succeeded = succeeded;
   if (trace_.is_open()) trace_ << entry.TraceLine() << '\n' << std::flush;
   log_.push_back(std::move(entry));
+  return succeeded;
 }
 
 SimVolume* SimPlatform::FindVolume(const std::string& root) {
@@ -131,8 +139,9 @@ SimVolume* SimPlatform::FindVolume(const std::string& root) {
   return nullptr;
 }
 
-std::unique_ptr<platform::DeviceChannel> SimPlatform::OpenChannel(const ChannelTarget& target) {
+platform::OpenedChannel SimPlatform::OpenChannel(const ChannelTarget& target) {
   bool opens = false;
+  FaultKind why = FaultKind::NoSuchDevice;
   switch (target.kind) {
     case ChannelTarget::Kind::SmartDriver:
       opens = bay_.platform == 1 && bay_.smartvsd;
@@ -140,106 +149,111 @@ std::unique_ptr<platform::DeviceChannel> SimPlatform::OpenChannel(const ChannelT
     case ChannelTarget::Kind::Vwin32:
       opens = bay_.platform == 1;
       break;
-    case ChannelTarget::Kind::PhysicalDrive:
-      opens = bay_.platform == 2 && target.index >= 0 && target.index < 4 &&
-              bay_.drives[target.index] && bay_.drives[target.index]->open;
+    case ChannelTarget::Kind::PhysicalDrive: {
+      const bool listed = target.index >= 0 && target.index < 4 && bay_.drives[target.index];
+      opens = bay_.platform == 2 && listed && bay_.drives[target.index]->open;
+      if (!listed) why = FaultKind::NoDeviceListed;
       break;
+    }
     case ChannelTarget::Kind::Volume:
       opens = bay_.platform == 2 && FindVolume(target.root) != nullptr;
       break;
   }
   (opens ? opens_ : failedOpens_).push_back(target.Name());
-  if (!opens) return nullptr;
-  return std::make_unique<Channel>(*this, target);
+  if (!opens)
+    return {nullptr, DeviceFault{why, target.Name(), "the simulated bay does not open it"}};
+  return {std::make_unique<Channel>(*this, target), {}};
 }
 
-bool SimPlatform::Answer(const ChannelTarget& target, uint32_t code, std::span<const uint8_t> in,
-                         std::span<uint8_t> out) {
-  if (code == SMART_GET_VERSION) {
-    if (bay_.versionFails || out.size() < sizeof(GETVERSIONOUTPARAMS)) return false;
-    GETVERSIONOUTPARAMS version{};
-    version.bVersion = 1;
-    version.bRevision = 1;
-    version.bIDEDeviceMap = bay_.deviceMap;
-    version.fCapabilities = 7;  // ATA identify, ATAPI identify, S.M.A.R.T. commands
-    std::memcpy(out.data(), &version, sizeof version);
-    return true;
-  }
-  if ((code != SMART_SEND_DRIVE_COMMAND && code != SMART_RCV_DRIVE_DATA) ||
-      in.size() < SENDCMDIN_HEADER_SIZE)
-    return false;
-  SENDCMDINPARAMS request{};
-  std::memcpy(&request, in.data(), SENDCMDIN_HEADER_SIZE);
-  const IDEREGS& regs = request.irDriveRegs;
+DeviceResult SimPlatform::AnswerVersion(const ChannelTarget& target,
+                                        platform::SmartDriverVersion& version) {
+  if (bay_.versionFails)
+    return DeviceFault{FaultKind::IoError, target.Name(), "the version request fails"};
+  version = {};
+  version.bVersion = 1;
+  version.bRevision = 1;
+  version.bIDEDeviceMap = bay_.deviceMap;
+  version.fCapabilities = 7;  // ATA identify, ATAPI identify, S.M.A.R.T. commands
+  return std::nullopt;
+}
 
-  // Which drive the request reaches depends on the channel, not on what the request claims,
-  // except on the shared driver channel, which picks the drive by its number.
+DeviceResult SimPlatform::AnswerAta(const ChannelTarget& target, const AtaCommand& command,
+                                    Sector& sector, AtaRegisters& returned) {
+  auto refused = [&target](FaultKind kind, const char* why) {
+    return DeviceFault{kind, target.Name(), why};
+  };
+  // Which drive the command reaches depends on the channel, not on what the command claims,
+  // except on the shared driver channel, which picks the drive by its position.
   int index = -1;
   if (target.kind == ChannelTarget::Kind::SmartDriver)
-    index = request.bDriveNumber;
+    index = static_cast<uint8_t>(command.position);
   else if (target.kind == ChannelTarget::Kind::PhysicalDrive)
     index = target.index;
   else if (const SimVolume* volume = FindVolume(target.root); volume && volume->drive)
     index = *volume->drive;
-  if (index < 0 || index > 3 || !bay_.drives[index]) return false;
+  if (index < 0 || index > 3 || !bay_.drives[index])
+    return refused(FaultKind::NoSuchDevice, "no drive answers there");
   SimDrive& drive = *bay_.drives[index];
+  const AtaRegisters& regs = command.registers;
+  const bool dataIn = command.data == AtaData::In;
 
-  if (regs.bCommandReg == ATA_IDENTIFY_DEVICE || regs.bCommandReg == ATA_IDENTIFY_PACKET_DEVICE) {
-    bool matches = (regs.bCommandReg == ATA_IDENTIFY_PACKET_DEVICE) == drive.atapi;
-    if (code != SMART_RCV_DRIVE_DATA || !matches || drive.identifyFails) return false;
-    return PutAnswer(out, drive.identify);
+  if (regs.command == ATA_IDENTIFY_DEVICE || regs.command == ATA_IDENTIFY_PACKET_DEVICE) {
+    bool matches = (regs.command == ATA_IDENTIFY_PACKET_DEVICE) == drive.atapi;
+    if (!dataIn || !matches || drive.identifyFails)
+      return refused(FaultKind::DeviceAborted, "the drive aborts the identify command");
+    sector = drive.identify;
+    return std::nullopt;
   }
   // A drive aborts a S.M.A.R.T. command that lacks the signature in the cylinder registers.
-  if (regs.bCommandReg != ATA_SMART_CMD || regs.bCylLowReg != SMART_CYL_LOW ||
-      regs.bCylHighReg != SMART_CYL_HI || !drive.smart)
-    return false;
+  if (regs.command != ATA_SMART_CMD || regs.lbaMid != SMART_CYL_LOW ||
+      regs.lbaHigh != SMART_CYL_HI || !drive.smart)
+    return refused(FaultKind::DeviceAborted, "the drive aborts the command");
   SimSmart& smart = *drive.smart;
-  switch (regs.bFeaturesReg) {
+  const DeviceFault aborted = refused(FaultKind::DeviceAborted, "the drive aborts the command");
+  switch (regs.features) {
     case SMART_ENABLE_OPERATIONS:
-      if (code != SMART_SEND_DRIVE_COMMAND || smart.enableFails.Next()) return false;
-      return PutAnswer(out, {});
+      if (dataIn || smart.enableFails.Next()) return aborted;
+      return std::nullopt;
     case SMART_DISABLE_OPERATIONS:
-      return code == SMART_SEND_DRIVE_COMMAND && PutAnswer(out, {});
+      if (dataIn) return aborted;
+      return std::nullopt;
     case SMART_RETURN_STATUS: {
-      if (code != SMART_SEND_DRIVE_COMMAND) return false;
+      if (dataIn) return aborted;
       const StatusAnswer answer = smart.status.Next();
-      if (answer.fails) return false;
-      IDEREGS returned = regs;
-      returned.bCylLowReg = answer.cylLow;
-      returned.bCylHighReg = answer.cylHigh;
-      returned.bCommandReg = 0x50;  // status register: drive ready, no error
-      return PutAnswer(out, {reinterpret_cast<const uint8_t*>(&returned), sizeof returned});
+      if (answer.fails) return aborted;
+      returned = regs;
+      returned.lbaMid = answer.cylLow;
+      returned.lbaHigh = answer.cylHigh;
+      returned.command = 0x50;  // status register: drive ready, no error
+      return std::nullopt;
     }
     case SMART_READ_ATTRIBUTE_VALUES:
-      if (code != SMART_RCV_DRIVE_DATA || smart.readValuesFails.Next()) return false;
-      return PutAnswer(out, ValueSector(smart));
+      if (!dataIn || smart.readValuesFails.Next()) return aborted;
+      sector = ValueSector(smart);
+      return std::nullopt;
     case SMART_READ_ATTRIBUTE_THRESHOLDS:
-      if (code != SMART_RCV_DRIVE_DATA || smart.readThresholdsFails.Next()) return false;
-      return PutAnswer(out, ThresholdSector(smart));
+      if (!dataIn || smart.readThresholdsFails.Next()) return aborted;
+      sector = ThresholdSector(smart);
+      return std::nullopt;
     default:
-      return false;
+      return aborted;
   }
 }
 
-bool SimPlatform::AnswerDriveMap(DIOC_REGISTERS& registers, DRIVE_MAP_INFO& answer) {
-  // The request reaches the system; whether it worked is told by the carry flag.
-  registers.reg_Flags |= CARRY_FLAG;
-  uint32_t category = (registers.reg_ECX >> 8) & 0xFF;
-  if (registers.reg_EAX != 0x440D || (registers.reg_ECX & 0xFF) != 0x6F ||
-      (category != 0x48 && category != 0x08))
-    return true;
+bool SimPlatform::AnswerDriveMap(char letter, uint8_t category, uint8_t& int13Unit) {
+  if (category != 0x48 && category != 0x08) return false;
+  const uint32_t driveNumber = static_cast<uint32_t>(static_cast<uint8_t>(letter)) - 0x60;
   for (const SimVolume& volume : bay_.volumes) {
-    int letter = std::tolower(static_cast<unsigned char>(volume.root[0]));
-    if (letter < 'a' || letter > 'z' || static_cast<uint32_t>(letter - 0x60) != registers.reg_EBX)
+    int volumeLetter = std::tolower(static_cast<unsigned char>(volume.root[0]));
+    if (volumeLetter < 'a' || volumeLetter > 'z' ||
+        static_cast<uint32_t>(volumeLetter - 0x60) != driveNumber)
       continue;
     bool refused = category == 0x48 ? volume.driveMap48Fails : volume.driveMap08Fails;
-    if (refused || !volume.biosUnit) return true;
-    answer.dmiInfoLength = sizeof(DRIVE_MAP_INFO);
-    answer.dmiInt13Unit = static_cast<uint8_t>(*volume.biosUnit);
-    registers.reg_Flags &= ~CARRY_FLAG;
+    if (refused || !volume.biosUnit) return false;
+    int13Unit = static_cast<uint8_t>(*volume.biosUnit);
     return true;
   }
-  return true;
+  return false;
 }
 
 std::vector<std::string> SimPlatform::LogicalDriveStrings() {

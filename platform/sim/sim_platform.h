@@ -1,14 +1,17 @@
-// The simulated device backend: answers every channel, request and volume query from a drive bay
-// file, and logs each device request (optionally to a trace file).
+// The simulated device backend: answers every channel, command and volume query from a drive bay
+// file, and logs each device request as the Windows drive interface carries it (optionally to a
+// trace file).
 #pragma once
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/device_platform.h"
 #include "platform/sim/sim_bay.h"
+#include "platform/sim/windows_request.h"
 
 namespace dv::sim {
 
@@ -18,7 +21,8 @@ struct LoggedRequest {
   uint32_t controlCode = 0;
   std::vector<uint8_t> input;  // the request bytes (the 32-byte header for drive requests)
   std::size_t outputLength = 0;
-  DIOC_REGISTERS registers{};  // drive-map requests only
+  DIOC_REGISTERS registers{};                   // drive-map requests only
+  std::optional<platform::AtaCommand> command;  // drive commands: the command as it arrived
   bool succeeded = false;
 
   // The trace line: "<target> <code> <request bytes>" or "vwin32 0x1 EBX=… ECX=…".
@@ -34,10 +38,10 @@ class SimPlatform : public platform::DevicePlatform {
   bool SetTraceFile(const std::string& path);
 
   int PlatformId() const override { return bay_.platform; }
-  std::unique_ptr<platform::DeviceChannel> OpenChannel(
-      const platform::ChannelTarget& target) override;
+  platform::OpenedChannel OpenChannel(const platform::ChannelTarget& target) override;
   std::vector<std::string> LogicalDriveStrings() override;
   bool DiskFreeSpace(const std::string& root, platform::FreeSpace& space) override;
+  bool ExplainsFaults() const override { return false; }
 
   const std::vector<LoggedRequest>& RequestLog() const { return log_; }
   // Names of the channels opened successfully, in order.
@@ -50,10 +54,15 @@ class SimPlatform : public platform::DevicePlatform {
 
  private:
   class Channel;
-  bool Answer(const platform::ChannelTarget& target, uint32_t code, std::span<const uint8_t> in,
-              std::span<uint8_t> out);
-  bool AnswerDriveMap(DIOC_REGISTERS& registers, DRIVE_MAP_INFO& answer);
-  void Record(LoggedRequest entry);
+  platform::DeviceResult AnswerAta(const platform::ChannelTarget& target,
+                                   const platform::AtaCommand& command, Sector& sector,
+                                   platform::AtaRegisters& returned);
+  platform::DeviceResult AnswerVersion(const platform::ChannelTarget& target,
+                                       platform::SmartDriverVersion& version);
+  bool AnswerDriveMap(char letter, uint8_t category, uint8_t& int13Unit);
+  // Logs the request and returns whether it worked.
+  bool Record(const platform::ChannelTarget& target, WindowsRequest request, bool succeeded,
+              std::optional<platform::AtaCommand> command = std::nullopt);
   SimVolume* FindVolume(const std::string& root);
 
   SimBay bay_;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/drive_table.h"
+#include "engine/ata_health_source.h"
 #include "monitor/command_line.h"
 #include "platform/linux/ata_helper.h"
 #include "platform/linux/drive_list.h"
@@ -22,18 +22,11 @@
 
 namespace {
 
-using dv::CDriveTable;
-using dv::DriveRequest;
+using dv::AtaHealthSource;
 using dv::linuxdev::LinuxPlatform;
 using dv::platform::ChannelTarget;
+using dv::platform::DeviceFault;
 using nlohmann::json;
-
-constexpr DriveRequest kIdentify{dv::SMART_RCV_DRIVE_DATA,
-                                 0,
-                                 dv::ATA_IDENTIFY_DEVICE,
-                                 dv::SECTOR_SIZE,
-                                 dv::SENDCMDOUT_HEADER_SIZE + dv::SECTOR_SIZE,
-                                 true};
 
 std::string Hex(const uint8_t* bytes, std::size_t size) {
   std::string text;
@@ -45,8 +38,9 @@ std::string Hex(const uint8_t* bytes, std::size_t size) {
   return text;
 }
 
-json Sector(const std::array<uint8_t, dv::SECTOR_SIZE>& sector) {
-  return Hex(sector.data(), sector.size());
+json Sector(const std::optional<dv::Sector>& sector) {
+  if (!sector) return nullptr;
+  return Hex(sector->data(), sector->size());
 }
 
 // Takes CAP_SYS_RAWIO away from this process, as a container or a service manager may.
@@ -59,40 +53,47 @@ bool DropRawIo() {
   return syscall(SYS_capset, &header, data) == 0;
 }
 
-// Identify through a channel, with the request built as the engine builds it.
-json IdentifyThrough(CDriveTable& table, LinuxPlatform& platform, const ChannelTarget& target,
-                     int position, json& error) {
-  table.PrepareRequest(position, kIdentify);
-  auto channel = platform.OpenChannel(target);
-  if (!table.IssueRequest(channel.get(), kIdentify)) {
-    if (error.is_null()) error = platform.LastError();
-    return nullptr;
+// The reason of the first failure, as the platform tells it.
+struct FirstError {
+  json text = nullptr;
+  void Note(const std::optional<DeviceFault>& fault) {
+    if (fault && text.is_null()) text = fault->Text();
   }
-  return Hex(table.response.bBuffer, dv::SECTOR_SIZE);
+};
+
+// Identify through a channel, with the command built as the engine builds it.
+json IdentifyThrough(LinuxPlatform& platform, const ChannelTarget& target, int position,
+                     FirstError& error) {
+  dv::platform::OpenedChannel opened = platform.OpenChannel(target);
+  if (!opened) error.Note(opened.fault);
+  AtaHealthSource source(opened.channel.get(), position);
+  std::optional<dv::Sector> sector = source.Identify(true);
+  if (!sector) error.Note(source.lastFault());
+  return Sector(sector);
 }
 
-json ReportDrive(CDriveTable& table, LinuxPlatform& platform, int position) {
+json ReportDrive(LinuxPlatform& platform, int position) {
   json drive = {{"position", position}, {"device", platform.Drives()[position]}};
-  // The reason of the first failure, as the platform tells it.
-  json error = nullptr;
-  auto check = [&](bool ok) {
-    if (!ok && error.is_null()) error = platform.LastError();
-    return ok;
-  };
-  drive["opened"] = check(platform.OpenChannel(ChannelTarget::PhysicalDrive(position)) != nullptr);
+  FirstError error;
+  dv::platform::OpenedChannel opened = platform.OpenChannel(ChannelTarget::PhysicalDrive(position));
+  drive["opened"] = static_cast<bool>(opened);
+  if (!opened) error.Note(opened.fault);
   drive["identify"] =
-      IdentifyThrough(table, platform, ChannelTarget::PhysicalDrive(position), position, error);
-  int enable = table.SetSmartEnabled(position, 1);
-  check(enable == 1);
-  drive["enable"] = enable;
-  int status = table.ReturnSmartStatus(position);
-  check(status != -1);
-  drive["status"] = status;
-  drive["values"] =
-      check(table.ReadAttributeValues(position) == 1) ? Sector(table.attributeSector) : nullptr;
-  drive["thresholds"] =
-      check(table.ReadAttributeThresholds(position) == 1) ? Sector(table.thresholdSector) : nullptr;
-  drive["error"] = error;
+      IdentifyThrough(platform, ChannelTarget::PhysicalDrive(position), position, error);
+  AtaHealthSource source(opened.channel.get(), position);
+  auto noted = [&](auto result, bool ok) {
+    if (!ok) error.Note(source.lastFault());
+    return result;
+  };
+  int enable = source.SetEnabled(true) ? 1 : 0;
+  drive["enable"] = noted(enable, enable == 1);
+  int status = source.ReturnStatus();
+  drive["status"] = noted(status, status != -1);
+  std::optional<dv::Sector> values = source.ReadValues();
+  drive["values"] = noted(Sector(values), values.has_value());
+  std::optional<dv::Sector> thresholds = source.ReadThresholds();
+  drive["thresholds"] = noted(Sector(thresholds), thresholds.has_value());
+  drive["error"] = error.text;
   return drive;
 }
 
@@ -123,16 +124,14 @@ int main(int argc, char** argv) {
   }
 
   LinuxPlatform platform(drives, {}, helper);
-  CDriveTable table(platform);
-  table.osVersion.dwPlatformId = static_cast<uint32_t>(platform.PlatformId());
   json report = {{"drives", json::array()}, {"volumes", json::array()}};
   for (std::size_t i = 0; i < drives.size(); ++i)
-    report["drives"].push_back(ReportDrive(table, platform, static_cast<int>(i)));
+    report["drives"].push_back(ReportDrive(platform, static_cast<int>(i)));
   for (const std::string& root : platform.LogicalDriveStrings()) {
-    json error = nullptr;
+    FirstError error;
     json volume = {{"root", root}};
-    volume["identify"] = IdentifyThrough(table, platform, ChannelTarget::Volume(root), 0, error);
-    volume["error"] = error;
+    volume["identify"] = IdentifyThrough(platform, ChannelTarget::Volume(root), 0, error);
+    volume["error"] = error.text;
     dv::platform::FreeSpace space;
     if (platform.DiskFreeSpace(root, space)) {
       volume["totalBytes"] = space.totalBytes;

@@ -1,19 +1,23 @@
-// diskvigil-ata: sends one identify or S.M.A.R.T. query to one drive for a monitor that lacks the
-// privilege to, and exits. It carries a file capability (CAP_SYS_RAWIO for ATA pass-through,
-// CAP_DAC_READ_SEARCH to open a disk the user cannot read), so everything it is given is checked
-// before any of that privilege is used: the request against the exact set the monitor sends, the
-// device against "a block device node under /dev". It keeps no state, reads no environment,
-// writes no file, and answers on stdout with the exit codes of ata_helper_protocol.h.
+// diskvigil-ata: sends the identify and S.M.A.R.T. queries of one status check to one drive for a
+// monitor that lacks the privilege to, and exits when the monitor is done. It carries a file
+// capability (CAP_SYS_RAWIO for ATA pass-through, CAP_DAC_READ_SEARCH to open a disk the user
+// cannot read), so everything it is given is checked before any of that privilege is used: the
+// device against "a block device node under /dev", every command against the exact set the
+// monitor sends. It keeps no state, reads no environment, writes no file, and speaks the frames
+// of ata_helper_protocol.h on its standard input and output.
 #include <linux/capability.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/linux/ata_helper_protocol.h"
@@ -27,96 +31,122 @@ namespace dv::linuxdev {
 namespace {
 
 const char* kUsage =
-    "usage: diskvigil-ata DEVICE < REQUEST\n"
-    "       diskvigil-ata --open DEVICE\n"
-    "Sends one identify or S.M.A.R.T. query, read from stdin, to the block device DEVICE under\n"
-    "/dev and writes the answer to stdout; with --open only opens DEVICE and closes it. Run by\n"
-    "Diskvigil; docs/linux-drives.md describes the request, the answer and the exit codes.\n";
+    "usage: diskvigil-ata DEVICE\n"
+    "Opens the block device DEVICE under /dev, then sends each identify or S.M.A.R.T. query\n"
+    "read from stdin to it and writes each answer to stdout, until stdin ends. Run by\n"
+    "Diskvigil; docs/linux-drives.md describes the frames and the status codes.\n";
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t written = ::write(fd, bytes, size);
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+    done += static_cast<std::size_t>(written);
   }
   return true;
 }
 
-// Ends with `code`: the reason as one line on stdout for the monitor, and `text` (the reason, by
-// default) on stderr for a person.
-int Finish(HelperExit code, const std::string& reason, std::string text = {}) {
-  std::string line = reason + "\n";
-  WriteAll(STDOUT_FILENO, line.data(), line.size());
-  text = "diskvigil-ata: " + (text.empty() ? reason : text) + "\n";
-  WriteAll(STDERR_FILENO, text.data(), text.size());
+void Tell(const std::string& text) {
+  std::string line = "diskvigil-ata: " + text + "\n";
+  WriteAll(STDERR_FILENO, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+}
+
+// Answers with `code` and the reason (for the monitor), and tells `text` (the reason, by
+// default) on stderr for a person. Returns the code, which ends the run where it is fatal.
+int Answer(HelperExit code, const std::string& reason, const std::string& text = {}) {
+  auto frame = EncodeHelperAnswer(code, {reinterpret_cast<const uint8_t*>(reason.data()),
+                                         std::min(reason.size(), HELPER_MAX_ANSWER_PAYLOAD)});
+  Tell(text.empty() ? reason : text);
+  if (!WriteAll(STDOUT_FILENO, frame)) return static_cast<int>(HelperExit::AnswerNotWritten);
   return static_cast<int>(code);
 }
 
-// Reads stdin to its end, but never more than one byte past a request.
-std::vector<uint8_t> ReadRequest() {
-  std::vector<uint8_t> bytes(ATA_HELPER_REQUEST_SIZE + 1);
+// Reads up to `size` bytes, stopping early only at the end of the input.
+std::size_t ReadFully(uint8_t* into, std::size_t size) {
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
+  while (got < size) {
+    ssize_t n = ::read(STDIN_FILENO, into + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  bytes.resize(got);
-  return bytes;
+  return got;
+}
+
+// The next request, or nothing at the end of the input; a frame that is not a request is
+// answered, and its exit code returned, here.
+std::variant<std::monostate, platform::AtaCommand, int> NextRequest() {
+  std::vector<uint8_t> frame(HELPER_FRAME_HEADER_SIZE);
+  std::size_t got = ReadFully(frame.data(), frame.size());
+  if (got == 0) return std::monostate{};
+  frame.resize(got);
+  auto size = HelperPayloadSize(frame);
+  if (auto* why = std::get_if<std::string>(&size))
+    return Answer(HelperExit::MalformedRequest, *why);
+  frame.resize(HELPER_FRAME_HEADER_SIZE + std::get<std::size_t>(size));
+  got = HELPER_FRAME_HEADER_SIZE +
+        ReadFully(frame.data() + HELPER_FRAME_HEADER_SIZE, frame.size() - HELPER_FRAME_HEADER_SIZE);
+  frame.resize(got);
+  auto decoded = DecodeHelperRequest(frame);
+  if (auto* why = std::get_if<std::string>(&decoded))
+    return Answer(HelperExit::MalformedRequest, *why);
+  return std::get<platform::AtaCommand>(decoded);
 }
 
 int Run(int argc, char** argv) {
-  bool openOnly = argc == 3 && std::strcmp(argv[1], ATA_HELPER_OPEN_OPTION) == 0;
-  if (!openOnly && (argc != 2 || std::strncmp(argv[1], "--", 2) == 0)) {
+  if (argc != 2 || std::strncmp(argv[1], "--", 2) == 0) {
     std::fputs(kUsage, stderr);
-    return Finish(HelperExit::Usage, "wrong arguments");
+    return Answer(HelperExit::Usage, "wrong arguments");
   }
-  std::string device = argv[openOnly ? 2 : 1];
-
-  // The request first: a refused one never gets as far as a device.
-  HelperRequest request;
-  if (!openOnly) {
-    auto decoded = DecodeHelperRequest(ReadRequest());
-    if (auto* error = std::get_if<std::string>(&decoded))
-      return Finish(HelperExit::MalformedRequest, *error);
-    request = std::get<HelperRequest>(decoded);
-    if (auto refusal = CheckHelperRequest(request.controlCode, request.header))
-      return Finish(HelperExit::CommandRefused, *refusal);
-  }
+  const std::string device = argv[1];
 
   auto refused = [&device](const NodeRefusal& refusal) {
-    return Finish(refusal.exit, refusal.reason,
+    return Answer(refusal.exit, refusal.reason,
                   device + ": " + (refusal.reason.empty() ? "no such device" : refusal.reason));
   };
   auto located = BlockDeviceNode::Locate(device);
   if (auto* refusal = std::get_if<NodeRefusal>(&located)) return refused(*refusal);
-  // Without CAP_SYS_RAWIO no request can work: say so now rather than after opening the device.
+  // Without CAP_SYS_RAWIO no command can work: say so now rather than after opening the device.
   if (!CapabilityPermitted(CAP_SYS_RAWIO))
     return refused(
         {HelperExit::PermissionRefused, "it lacks CAP_SYS_RAWIO (its file capability is not set)"});
   auto opened = std::get<BlockDeviceNode>(located).Open();
   if (auto* refusal = std::get_if<NodeRefusal>(&opened)) return refused(*refusal);
-  if (openOnly) return static_cast<int>(HelperExit::Done);
+  if (!WriteAll(STDOUT_FILENO, EncodeHelperAnswer(HelperExit::Done, {})))
+    return static_cast<int>(HelperExit::AnswerNotWritten);
 
   SgAtaChannel channel(std::move(std::get<platform::UniqueFd>(opened)), device);
-  std::array<uint8_t, SENDCMDOUT_HEADER_SIZE + SECTOR_SIZE> answer{};
-  auto planned = PlanPassThrough(request.controlCode, request.header, answer.size());
-  if (auto* fault = std::get_if<DeviceFault>(&planned))
-    return Finish(HelperExit::CommandRefused, fault->Text());
-  std::size_t answerLength = std::get<PassThroughPlan>(planned).answerLength;
-  std::optional<DeviceFault> fault;
-  {
-    RaisedCapability rawIo(CAP_SYS_RAWIO);
-    fault = channel.Send(request.controlCode, request.header, {answer.data(), answerLength});
+  for (;;) {
+    auto next = NextRequest();
+    if (std::holds_alternative<std::monostate>(next)) return static_cast<int>(HelperExit::Done);
+    if (auto* code = std::get_if<int>(&next)) return *code;
+    const platform::AtaCommand& command = std::get<platform::AtaCommand>(next);
+    // Refused before the command goes anywhere near the device, and the run ends: whoever sends
+    // it is not the monitor.
+    if (auto refusal = CheckHelperRequest(command))
+      return Answer(HelperExit::CommandRefused, *refusal);
+    auto planned = PlanPassThrough(command);
+    if (auto* fault = std::get_if<platform::DeviceFault>(&planned))
+      return Answer(HelperExit::CommandRefused, fault->detail);
+    Sector sector{};
+    platform::AtaRegisters returned;
+    std::optional<platform::DeviceFault> fault;
+    {
+      RaisedCapability rawIo(CAP_SYS_RAWIO);
+      fault = channel.Send(command, sector, returned);
+    }
+    if (fault) {
+      // The drive's answer to this command; the next one may fare better.
+      int code = Answer(HelperExitFor(fault->kind), fault->detail, fault->Text());
+      if (code == static_cast<int>(HelperExit::AnswerNotWritten)) return code;
+      continue;
+    }
+    std::span<const uint8_t> data;
+    if (command.data == platform::AtaData::In) data = sector;
+    if (!WriteAll(STDOUT_FILENO, EncodeHelperDone(returned, data)))
+      return static_cast<int>(HelperExit::AnswerNotWritten);
   }
-  if (fault) return Finish(HelperExitFor(fault->kind), fault->detail, fault->Text());
-  if (!WriteAll(STDOUT_FILENO, answer.data(), answerLength))
-    return Finish(HelperExit::AnswerNotWritten, "the answer could not be written");
-  return static_cast<int>(HelperExit::Done);
 }
 
 }  // namespace
@@ -130,6 +160,6 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   using namespace dv::linuxdev;
   if (!KeepOnlyCapabilities({CAP_SYS_RAWIO, CAP_DAC_READ_SEARCH}))
-    return Finish(HelperExit::IoError, "the helper cannot limit its own capabilities");
+    return Answer(HelperExit::IoError, "the helper cannot limit its own capabilities");
   return Run(argc, argv);
 }

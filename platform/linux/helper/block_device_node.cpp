@@ -89,7 +89,7 @@ std::variant<UniqueFd, NodeRefusal> BlockDeviceNode::Open() const {
       case ENODEV:
         return NodeRefusal{HelperExit::NoSuchDevice, ""};
       case ENOMEDIUM:
-        return NodeRefusal{HelperExit::NotAta, "no medium"};
+        return NodeRefusal{HelperExit::NotThisProtocol, "no medium"};
       case ENOENT:
         return NodeRefusal{HelperExit::IoError, "/proc is not mounted"};
       default:

@@ -1,11 +1,14 @@
-// The request and answer blocks of the drive S.M.A.R.T. interface, laid out byte for byte as the
-// platform driver expects them, and the control codes that carry them. Every device backend reads
-// and writes these exact bytes, so a request traced on one backend means the same on another.
+// The request and answer blocks of the Windows drive S.M.A.R.T. interface, laid out byte for byte
+// as that platform's driver expects them, and the control codes that carry them. The simulated
+// Windows families log and trace each command in these bytes; nothing else of the program uses
+// them.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/ata_command.h"
 
 namespace dv {
 
@@ -17,22 +20,6 @@ inline constexpr uint32_t SMART_GET_VERSION = 0x74080;
 inline constexpr uint32_t SMART_SEND_DRIVE_COMMAND = 0x7C084;
 inline constexpr uint32_t SMART_RCV_DRIVE_DATA = 0x7C088;
 inline constexpr uint32_t VWIN32_DIOC_DOS_IOCTL = 1;
-
-// ATA commands and S.M.A.R.T. sub-commands (features register).
-inline constexpr uint8_t ATA_IDENTIFY_DEVICE = 0xEC;
-inline constexpr uint8_t ATA_IDENTIFY_PACKET_DEVICE = 0xA1;
-inline constexpr uint8_t ATA_SMART_CMD = 0xB0;
-inline constexpr uint8_t SMART_READ_ATTRIBUTE_VALUES = 0xD0;
-inline constexpr uint8_t SMART_READ_ATTRIBUTE_THRESHOLDS = 0xD1;
-inline constexpr uint8_t SMART_ENABLE_OPERATIONS = 0xD8;
-inline constexpr uint8_t SMART_DISABLE_OPERATIONS = 0xD9;
-inline constexpr uint8_t SMART_RETURN_STATUS = 0xDA;
-inline constexpr uint8_t SMART_CYL_LOW = 0x4F;
-inline constexpr uint8_t SMART_CYL_HI = 0xC2;
-inline constexpr uint8_t SMART_CYL_LOW_EXCEEDED = 0xF4;
-inline constexpr uint8_t SMART_CYL_HI_EXCEEDED = 0x2C;
-
-inline constexpr std::size_t SECTOR_SIZE = 512;
 
 #pragma pack(push, 1)
 

@@ -1,0 +1,15 @@
+// The faults behind the errno values that opening a device node and sending it SG_IO report.
+#pragma once
+
+#include <string>
+
+#include "platform/device_fault.h"
+
+namespace dv::linuxdev {
+
+// The fault behind an errno from opening a device.
+platform::DeviceFault FaultFromOpenError(const std::string& device, int error);
+// The fault behind an errno from an SG_IO request.
+platform::DeviceFault FaultFromRequestError(const std::string& device, int error);
+
+}  // namespace dv::linuxdev
