@@ -52,6 +52,8 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments,
       if (!value(options.stateDir)) return fail("--state-dir needs a directory");
     } else if (name == "--trace") {
       if (!value(options.trace)) return fail("--trace needs a file");
+    } else if (name == "--capture" && rules.allowCapture) {
+      if (!value(options.capture)) return fail("--capture needs a file");
     } else if (name == "--drives") {
       std::string list;
       if (!value(list) || (options.drives = SplitDrives(list)).empty())

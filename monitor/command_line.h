@@ -13,6 +13,7 @@ struct CommandLine {
   std::vector<std::string> drives;  // --drives DEV,...
   std::string stateDir;             // --state-dir DIR
   std::string trace;                // --trace FILE
+  std::string capture;              // --capture FILE (the probe only)
   bool help = false;
   bool version = false;
 };
@@ -25,6 +26,7 @@ struct CommandLineParse {
 // Which options a program takes beyond the common ones.
 struct CommandLineRules {
   bool allowDemo = false;
+  bool allowCapture = false;
 };
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments,

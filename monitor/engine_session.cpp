@@ -1,9 +1,12 @@
 #include "monitor/engine_session.h"
 
+#include <map>
+
 #include "monitor/device_trouble.h"
 
 #include "platform/linux/ata_helper_path.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/sim/bay_capture.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/state_dir.h"
 
@@ -42,6 +45,11 @@ std::unique_ptr<EngineSession> EngineSession::Open(const CommandLine& options,
   session->devices_ =
       bay.empty() ? OpenRealDrives(options.drives) : OpenSimulatedBay(bay, options.trace, error);
   if (!session->devices_) return nullptr;
+  if (!options.capture.empty()) {
+    auto capture = std::make_unique<sim::BayCapture>(std::move(session->devices_));
+    session->capture_ = capture.get();
+    session->devices_ = std::move(capture);
+  }
 
   session->stateDir_ = platform::ResolveStateDir(options.stateDir);
   if (!platform::PrepareStateDir(session->stateDir_, error)) return nullptr;
@@ -68,6 +76,15 @@ void EngineSession::RunStartupProbe(const std::function<void(const std::string&)
   };
   table_->ProbeDrives();
   table_->hooks.showMessage = nullptr;
+}
+
+std::optional<std::string> EngineSession::CapturedBay() const {
+  if (!capture_) return std::nullopt;
+  std::map<std::string, int> volumeDrives;
+  for (int index = DRIVE_COUNT - 1; index >= 0; --index)
+    for (const VolumeEntry& volume : table_->drives[index].volumes)
+      if (volume.letter()) volumeDrives[volume.root] = index;  // the lowest position wins
+  return capture_->BayFile(volumeDrives).dump(2) + "\n";
 }
 
 std::string EngineSession::DeviceTrouble() const {

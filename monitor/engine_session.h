@@ -16,6 +16,9 @@
 #include "settings/settings_store.h"
 
 namespace dv {
+namespace sim {
+class BayCapture;
+}
 
 class EngineSession {
  public:
@@ -35,6 +38,9 @@ class EngineSession {
   const std::string& stateDir() const { return stateDir_; }
   // The start-up message that was shown, if any.
   const std::optional<std::string>& startupMessage() const { return startupMessage_; }
+  // The bay file of what the drives and volumes answered, with the volumes on the drives the
+  // start-up found them on; only with --capture (nothing otherwise).
+  std::optional<std::string> CapturedBay() const;
   // Why the drives could not be reached, one reason per position that failed, joined by "; ";
   // empty when nothing failed or the backend never says why (the simulated bay).
   std::string DeviceTrouble() const;
@@ -43,6 +49,7 @@ class EngineSession {
   EngineSession() = default;
 
   std::unique_ptr<platform::DevicePlatform> devices_;
+  sim::BayCapture* capture_ = nullptr;  // devices_ itself, when it records for --capture
   std::string stateDir_;
   std::unique_ptr<platform::RegistryStore> registry_;
   std::unique_ptr<SettingsStore> settings_;

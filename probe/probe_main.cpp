@@ -1,7 +1,12 @@
 // diskvigil-probe: runs the monitor's start-up without a desktop and prints what it found as one
 // JSON document. Exit codes: 0 no drive failed, 1 some drive failed, 2 bad usage or a bad bay
 // file, 3 nothing to monitor.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +14,7 @@
 #include "monitor/command_line.h"
 #include "monitor/device_trouble.h"
 #include "monitor/engine_session.h"
+#include "platform/atomic_file.h"
 #include "probe/json_report.h"
 
 namespace {
@@ -29,6 +35,8 @@ const char* kUsage =
     "  --state-dir DIR    where the settings and histories live (default: $DISKVIGIL_STATE_DIR,\n"
     "                     else /var/lib/diskvigil for root, else ~/.local/state/diskvigil)\n"
     "  --trace FILE       with --simulate: write every device request to FILE\n"
+    "  --capture FILE     also write what the drives and volumes answered to FILE, as a\n"
+    "                     simulated bay that --simulate replays\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
@@ -39,7 +47,7 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  dv::CommandLineParse parse = dv::ParseCommandLine(arguments, {});
+  dv::CommandLineParse parse = dv::ParseCommandLine(arguments, {.allowCapture = true});
   if (!parse.options) {
     std::cerr << "diskvigil-probe: " << parse.error << "\nTry 'diskvigil-probe --help'.\n";
     return EXIT_USAGE;
@@ -54,6 +62,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!options.capture.empty()) {
+    // Refused before the drives are asked, so that nothing is probed for a file never written.
+    std::filesystem::path folder = std::filesystem::path(options.capture).parent_path();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+      std::cerr << "diskvigil-probe: " << options.capture << ": cannot be written ("
+                << std::strerror(errno) << ")\n";
+      return EXIT_USAGE;
+    }
+  }
   std::string error;
   auto session = dv::EngineSession::Open(options, {}, error);
   if (!session) {
@@ -61,10 +78,20 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   session->RunStartupProbe([](const std::string& message) { std::cerr << message << "\n"; });
-  const dv::ProbeResult result = dv::CollectProbeResult(*session);
+  dv::ProbeResult result = dv::CollectProbeResult(*session);
+  // A capture is a fixture for later: it holds the attribute sectors too, which the start-up of
+  // a healthy drive never reads.
+  if (!options.capture.empty()) dv::ReadAttributeSectors(*session, result);
   if (result.nothingToMonitor)
     dv::ReportDeviceTrouble("diskvigil-probe", result.deviceTrouble, std::cerr);
   std::cout << dv::ProbeReportText(dv::ProbeReportJson(result));
+  if (auto bay = session->CapturedBay()) {
+    std::string why;
+    if (!dv::platform::WriteFileAtomically(options.capture, *bay, why)) {
+      std::cerr << "diskvigil-probe: " << why << "\n";
+      return EXIT_USAGE;
+    }
+  }
   if (result.nothingToMonitor) return EXIT_NOTHING_TO_MONITOR;
   return result.AnyFailed() ? EXIT_DRIVE_FAILED : 0;
 }

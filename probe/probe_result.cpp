@@ -54,3 +54,19 @@ ProbeResult CollectProbeResult(EngineSession& session) {
 }
 
 }  // namespace dv
+
+namespace dv {
+
+void ReadAttributeSectors(EngineSession& session, ProbeResult& result) {
+  CDriveTable& table = session.table();
+  for (int index = 0; index < DRIVE_COUNT; ++index) {
+    const DriveRecord& record = table.drives[index];
+    if (!record.present || !record.smartCapable || !record.isAta) continue;
+    ProbeDrive& drive = result.drives[index];
+    if (table.ReadAttributeValues(index) == 1) drive.attributeValues = table.attributeSector;
+    if (table.ReadAttributeThresholds(index) == 1)
+      drive.attributeThresholds = table.thresholdSector;
+  }
+}
+
+}  // namespace dv

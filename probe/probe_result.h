@@ -46,6 +46,9 @@ struct ProbeDrive {
   int32_t usedPercent = 0;
   std::vector<ProbeVolume> volumes;
   std::vector<std::string> incidents;  // the drive's history records, oldest first
+  // The attribute-value and -threshold sectors, where they were read after the start-up.
+  std::optional<Sector> attributeValues;
+  std::optional<Sector> attributeThresholds;
 };
 
 struct ProbeResult {
@@ -61,5 +64,9 @@ struct ProbeResult {
 
 // Measures every drive's space and reads its history after the session's start-up probe.
 ProbeResult CollectProbeResult(EngineSession& session);
+
+// Reads the attribute values and thresholds of every monitored drive into `result`: requests the
+// start-up itself does not send, made only for the outputs that show the attributes.
+void ReadAttributeSectors(EngineSession& session, ProbeResult& result);
 
 }  // namespace dv

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,37 @@ namespace {
 constexpr auto HELPER_TIMEOUT = std::chrono::milliseconds(ATA_COMMAND_TIMEOUT_MS + 5000);
 // An idle helper ends as soon as its input does; one that has not after this is stopped.
 constexpr auto HELPER_END_WAIT = std::chrono::milliseconds(2000);
+
+// Waits until the child `pid` has ended, at most `wait`; true when it has (it is then reaped,
+// its status in `status`). Woken by the child's end itself where the kernel offers a process
+// descriptor, so an idle helper that ends at once costs no polling delay.
+bool AwaitEnd(pid_t pid, std::chrono::milliseconds wait, int& status) {
+  UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    pid_t waited = ::waitpid(pid, &status, WNOHANG);
+    if (waited == pid) return true;
+    if (waited < 0 && errno != EINTR) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (process) {
+      pollfd watch{process.get(), POLLIN, 0};
+      ::poll(&watch, 1, static_cast<int>(left.count()));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+// Stops the child `pid` for good and reaps it; false when its status was collected elsewhere.
+bool Kill(pid_t pid, int& status) {
+  ::kill(pid, SIGKILL);
+  pid_t waited;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  return waited == pid;
+}
 
 const char* kInstallHint =
     "run as root, or install the helper with its capabilities (cmake --install as root)";
@@ -128,20 +160,9 @@ HelperSession::~HelperSession() {
 
 void HelperSession::Stop() {
   if (pid_ <= 0) return;
-  socket_.Reset();  // the helper's input ends
-  auto deadline = std::chrono::steady_clock::now() + HELPER_END_WAIT;
+  socket_.Reset();  // the helper's input ends, and so does an idle helper
   int status = 0;
-  for (;;) {
-    pid_t waited = ::waitpid(pid_, &status, WNOHANG);
-    if (waited == pid_ || (waited < 0 && errno != EINTR)) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!AwaitEnd(pid_, HELPER_END_WAIT, status)) Kill(pid_, status);
   pid_ = -1;
 }
 
@@ -176,23 +197,10 @@ DeviceFault HelperSession::Ended(const std::string& what, bool tellExitCode) {
   if (pid_ > 0) {
     socket_.Reset();
     // A helper whose output ended is on its way out; one that stays is stopped.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (;;) {
-      pid_t waited = ::waitpid(pid_, &status, WNOHANG);
-      if (waited == pid_) {
-        reaped = true;
-        break;
-      }
-      if (waited < 0 && errno != EINTR) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::kill(pid_, SIGKILL);
-        killed = true;
-        while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-        }
-        reaped = waited == pid_;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reaped = AwaitEnd(pid_, std::chrono::milliseconds(500), status);
+    if (!reaped) {
+      killed = true;
+      reaped = Kill(pid_, status);
     }
     pid_ = -1;
   }

@@ -158,7 +158,7 @@ std::array<uint8_t, 512> ReadIdentify(const Node& node) {
   return sector;
 }
 
-std::array<uint8_t, 512> ReadIdentifyHex(const Node& node) {
+std::array<uint8_t, 512> ReadSectorHex(const Node& node) {
   std::string text = node.String();
   if (text.size() != 1024 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     node.Fail("expected 1024 hex digits (512 bytes)");
@@ -183,8 +183,8 @@ StatusAnswer ReadStatus(const Node& node) {
 }
 
 SimSmart ReadSmart(const Node& node) {
-  node.ExpectObject(
-      {"enableFails", "status", "attributes", "readValuesFails", "readThresholdsFails"});
+  node.ExpectObject({"enableFails", "status", "attributes", "valuesHex", "thresholdsHex",
+                     "readValuesFails", "readThresholdsFails"});
   SimSmart smart;
   auto flags = [](const Node& n) { return n.Bool(); };
   if (node.Has("enableFails")) smart.enableFails = node.Key("enableFails").Sequence<bool>(flags);
@@ -219,6 +219,13 @@ SimSmart ReadSmart(const Node& node) {
       smart.attributes.push_back(a);
     }
   }
+  for (const char* key : {"valuesHex", "thresholdsHex"}) {
+    if (!node.Has(key)) continue;
+    if (node.Has("attributes"))
+      node.Key(key).Fail("give either \"attributes\" or the sectors as hex, not both");
+    (std::string(key) == "valuesHex" ? smart.valuesSector : smart.thresholdsSector) =
+        ReadSectorHex(node.Key(key));
+  }
   return smart;
 }
 
@@ -237,7 +244,7 @@ SimDrive ReadDrive(const Node& node) {
   if (node.Has("identify") && node.Has("identifyHex"))
     node.Key("identifyHex").Fail("give either \"identify\" or \"identifyHex\", not both");
   if (node.Has("identify")) drive.identify = ReadIdentify(node.Key("identify"));
-  if (node.Has("identifyHex")) drive.identify = ReadIdentifyHex(node.Key("identifyHex"));
+  if (node.Has("identifyHex")) drive.identify = ReadSectorHex(node.Key("identifyHex"));
   if (node.Has("smart")) drive.smart = ReadSmart(node.Key("smart"));
   return drive;
 }

@@ -50,6 +50,10 @@ struct SimSmart {
   AnswerSequence<bool> enableFails{{false}};
   AnswerSequence<StatusAnswer> status{{StatusAnswer{false, 0x4F, 0xC2}}};
   std::vector<SimAttribute> attributes;
+  // The two sectors exactly as a drive sent them (a captured drive), instead of sectors built
+  // from `attributes`.
+  std::optional<std::array<uint8_t, 512>> valuesSector;
+  std::optional<std::array<uint8_t, 512>> thresholdsSector;
   AnswerSequence<bool> readValuesFails{{false}};
   AnswerSequence<bool> readThresholdsFails{{false}};
 };

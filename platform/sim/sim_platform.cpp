@@ -229,11 +229,11 @@ DeviceResult SimPlatform::AnswerAta(const ChannelTarget& target, const AtaComman
     }
     case SMART_READ_ATTRIBUTE_VALUES:
       if (!dataIn || smart.readValuesFails.Next()) return aborted;
-      sector = ValueSector(smart);
+      sector = smart.valuesSector ? *smart.valuesSector : ValueSector(smart);
       return std::nullopt;
     case SMART_READ_ATTRIBUTE_THRESHOLDS:
       if (!dataIn || smart.readThresholdsFails.Next()) return aborted;
-      sector = ThresholdSector(smart);
+      sector = smart.thresholdsSector ? *smart.thresholdsSector : ThresholdSector(smart);
       return std::nullopt;
     default:
       return aborted;

@@ -5,6 +5,9 @@
 // by that user on a desktop of the guest's own.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -325,6 +328,33 @@ TEST_F(VmProbe, AUserWithoutAWorkingHelperIsToldWhyOnStderrAndInTheSystemLog) {
     logged |= line.find("diskvigil-probe[") != std::string::npos &&
               line.find(reason) != std::string::npos;
   EXPECT_TRUE(logged) << "not in the system log:\n" << log.out;
+}
+
+// The report without the times of its incidents, which are the clock's.
+json WithoutTimes(json report) {
+  for (auto& drive : report["drives"])
+    for (auto& incident : drive["incidents"]) incident = "<time stamp>";
+  return report;
+}
+
+TEST_F(VmProbe, ACaptureOfTheDisksReplaysOnTheHostToTheSameReport) {
+  const Section& captured = Get("capture");
+  ASSERT_EQ(captured.rc, 0) << captured.err;
+  json guest = Json("capture-probe");
+  char folder[] = "/tmp/dv-vm-capture.XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  std::ofstream(dir + "/bay.json") << captured.out;
+  const std::string command = std::string(std::getenv("DV_VM_PROBE")) + " --simulate " + dir +
+                              "/bay.json --state-dir " + dir + "/state > " + dir + "/report.json";
+  int status = std::system(command.c_str());
+  std::ifstream in(dir + "/report.json");
+  json host = json::parse(in, nullptr, false);
+  std::system(("rm -rf " + dir).c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  EXPECT_EQ(WithoutTimes(host), WithoutTimes(guest)) << "on the host:\n"
+                                                     << host.dump(1) << "\nin the guest:\n"
+                                                     << guest.dump(1);
 }
 
 TEST_F(VmProbe, AUserServedByTheHelperSeesTheDisksExactlyAsRootDoes) {
