@@ -1,25 +1,10 @@
 #include "probe/json_report.h"
 
-#include <cstdio>
+#include "platform/hex_text.h"
 
 namespace dv {
 
 using json = nlohmann::ordered_json;
-
-namespace {
-
-std::string Hex(const Sector& sector) {
-  std::string hex;
-  hex.reserve(2 * sector.size());
-  for (uint8_t byte : sector) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
-  }
-  return hex;
-}
-
-}  // namespace
 
 json ProbeReportJson(const ProbeResult& result) {
   json drives = json::array();
@@ -42,7 +27,7 @@ json ProbeReportJson(const ProbeResult& result) {
         {"model", drive.model},
         {"serial", drive.serial},
         {"firmware", drive.firmware},
-        {"identify", Hex(drive.identify)},
+        {"identify", HexText(drive.identify)},
         {"capacityMB", drive.geometry.capacityMB},
         {"lbaDisplay", drive.geometry.lbaDisplay},
         {"cylinders", drive.geometry.cylinders},

@@ -1,6 +1,6 @@
 #include "platform/sim/bay_capture.h"
 
-#include <cstdio>
+#include "platform/hex_text.h"
 
 namespace dv::sim {
 
@@ -11,17 +11,6 @@ using platform::ChannelTarget;
 using platform::DeviceResult;
 
 namespace {
-
-std::string Hex(const Sector& sector) {
-  std::string hex;
-  hex.reserve(2 * sector.size());
-  for (uint8_t byte : sector) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
-  }
-  return hex;
-}
 
 // A list of per-request failures, or nothing when every request worked.
 void PutFailures(ordered_json& object, const char* key, const std::vector<bool>& fails) {
@@ -159,15 +148,15 @@ ordered_json BayCapture::BayFile(const std::map<std::string, int>& volumeDrives)
     drive["type"] = answers.atapi ? "atapi" : "ata";
     if (answers.openRefused) drive["open"] = false;
     if (answers.identify)
-      drive["identifyHex"] = Hex(*answers.identify);
+      drive["identifyHex"] = HexText(*answers.identify);
     else if (answers.identifyFailed)
       drive["identifyFails"] = true;
     if (answers.smartAsked) {
       ordered_json smart = ordered_json::object();
       PutFailures(smart, "enableFails", answers.enableFails);
       if (!answers.status.empty()) smart["status"] = answers.status;
-      if (answers.values) smart["valuesHex"] = Hex(*answers.values);
-      if (answers.thresholds) smart["thresholdsHex"] = Hex(*answers.thresholds);
+      if (answers.values) smart["valuesHex"] = HexText(*answers.values);
+      if (answers.thresholds) smart["thresholdsHex"] = HexText(*answers.thresholds);
       PutFailures(smart, "readValuesFails", answers.valuesFail);
       PutFailures(smart, "readThresholdsFails", answers.thresholdsFail);
       drive["smart"] = smart;

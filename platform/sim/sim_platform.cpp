@@ -1,5 +1,7 @@
 #include "platform/sim/sim_platform.h"
 
+#include "platform/hex_text.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -96,12 +98,7 @@ std::string LoggedRequest::TraceLine() const {
   std::string line = target + " " + Hex(controlCode);
   if (controlCode == VWIN32_DIOC_DOS_IOCTL)
     return line + " EBX=" + Hex(registers.reg_EBX) + " ECX=" + Hex(registers.reg_ECX);
-  if (!input.empty()) line += ' ';
-  for (uint8_t byte : input) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    line += digits;
-  }
+  if (!input.empty()) line += ' ' + HexText(input);
   return line;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/ata_health_source.h"
+#include "platform/hex_text.h"
 #include "monitor/command_line.h"
 #include "platform/linux/ata_helper.h"
 #include "platform/linux/drive_list.h"
@@ -28,19 +29,9 @@ using dv::platform::ChannelTarget;
 using dv::platform::DeviceFault;
 using nlohmann::json;
 
-std::string Hex(const uint8_t* bytes, std::size_t size) {
-  std::string text;
-  char digits[3];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-    text += digits;
-  }
-  return text;
-}
-
 json Sector(const std::optional<dv::Sector>& sector) {
   if (!sector) return nullptr;
-  return Hex(sector->data(), sector->size());
+  return dv::HexText(*sector);
 }
 
 // Takes CAP_SYS_RAWIO away from this process, as a container or a service manager may.
