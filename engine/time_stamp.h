@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -13,6 +14,10 @@ namespace dv {
 inline constexpr std::size_t TIME_STAMP_BUFFER_SIZE = 256;
 
 std::string FormatTimeStamp(const platform::LocalTime& time);
+
+// A time stamp read back (seconds 0), or nothing when the text is not one. The two-digit year is
+// taken as 1970 to 2069.
+std::optional<platform::LocalTime> ParseTimeStamp(const std::string& text);
 
 // Fills a buffer of TIME_STAMP_BUFFER_SIZE bytes with the current time stamp and a zero byte
 // (zeros behind it) and returns it.

@@ -54,6 +54,11 @@ CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments,
       if (!value(options.trace)) return fail("--trace needs a file");
     } else if (name == "--capture" && rules.allowCapture) {
       if (!value(options.capture)) return fail("--capture needs a file");
+    } else if (name == "--format" && rules.allowOutputFormats) {
+      if (!value(options.format) || (options.format != "json" && options.format != "prometheus"))
+        return fail("--format takes json or prometheus");
+    } else if (name == "--output" && rules.allowOutputFormats) {
+      if (!value(options.output)) return fail("--output needs a file");
     } else if (name == "--drives") {
       std::string list;
       if (!value(list) || (options.drives = SplitDrives(list)).empty())

@@ -14,6 +14,8 @@ struct CommandLine {
   std::string stateDir;             // --state-dir DIR
   std::string trace;                // --trace FILE
   std::string capture;              // --capture FILE (the probe only)
+  std::string format = "json";      // --format json|prometheus (the probe only)
+  std::string output;               // --output FILE (the probe only); empty: standard output
   bool help = false;
   bool version = false;
 };
@@ -27,6 +29,7 @@ struct CommandLineParse {
 struct CommandLineRules {
   bool allowDemo = false;
   bool allowCapture = false;
+  bool allowOutputFormats = false;  // --format and --output
 };
 
 CommandLineParse ParseCommandLine(const std::vector<std::string>& arguments,

@@ -113,6 +113,12 @@ class DevicePlatform {
   // Free space of the volume with this root; false when the query fails.
   virtual bool DiskFreeSpace(const std::string& root, FreeSpace& space) = 0;
 
+  // The device that stands at a drive position, as a user names it ("/dev/sda"; a simulated
+  // bay's channel name, "drive:0"); empty where nothing does.
+  virtual std::string DevicePath(int position) const {
+    return ChannelTarget::PhysicalDrive(position).Name();
+  }
+
   // Whether the faults of this backend's channels tell a user something: true for real
   // devices; a simulated bay stands for a platform whose channels never said why.
   virtual bool ExplainsFaults() const { return true; }

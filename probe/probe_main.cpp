@@ -16,6 +16,7 @@
 #include "monitor/engine_session.h"
 #include "platform/atomic_file.h"
 #include "probe/json_report.h"
+#include "probe/prometheus_report.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ const char* kUsage =
     "  --state-dir DIR    where the settings and histories live (default: $DISKVIGIL_STATE_DIR,\n"
     "                     else /var/lib/diskvigil for root, else ~/.local/state/diskvigil)\n"
     "  --trace FILE       with --simulate: write every device request to FILE\n"
+    "  --format FORMAT    json (the default) or prometheus: the metrics of the text\n"
+    "                     exposition format, for node_exporter's textfile collector\n"
+    "  --output FILE      write the report to FILE (atomically) instead of standard output\n"
     "  --capture FILE     also write what the drives and volumes answered to FILE, as a\n"
     "                     simulated bay that --simulate replays\n"
     "  --help             show this help\n"
@@ -47,7 +51,8 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  dv::CommandLineParse parse = dv::ParseCommandLine(arguments, {.allowCapture = true});
+  dv::CommandLineParse parse =
+      dv::ParseCommandLine(arguments, {.allowCapture = true, .allowOutputFormats = true});
   if (!parse.options) {
     std::cerr << "diskvigil-probe: " << parse.error << "\nTry 'diskvigil-probe --help'.\n";
     return EXIT_USAGE;
@@ -62,12 +67,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!options.capture.empty()) {
-    // Refused before the drives are asked, so that nothing is probed for a file never written.
-    std::filesystem::path folder = std::filesystem::path(options.capture).parent_path();
+  // Files that cannot be written are refused before the drives are asked, so that nothing is
+  // probed (or recorded) for a report never written.
+  for (const std::string& file : {options.capture, options.output}) {
+    if (file.empty()) continue;
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
     if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
-      std::cerr << "diskvigil-probe: " << options.capture << ": cannot be written ("
-                << std::strerror(errno) << ")\n";
+      std::cerr << "diskvigil-probe: " << file << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
       return EXIT_USAGE;
     }
   }
@@ -79,12 +86,20 @@ int main(int argc, char** argv) {
   }
   session->RunStartupProbe([](const std::string& message) { std::cerr << message << "\n"; });
   dv::ProbeResult result = dv::CollectProbeResult(*session);
-  // A capture is a fixture for later: it holds the attribute sectors too, which the start-up of
-  // a healthy drive never reads.
-  if (!options.capture.empty()) dv::ReadAttributeSectors(*session, result);
+  // The metrics show every attribute, and a capture is a fixture for later: both hold the
+  // attribute sectors, which the start-up of a healthy drive never reads.
+  const bool metrics = options.format == "prometheus";
+  if (metrics || !options.capture.empty()) dv::ReadAttributeSectors(*session, result);
   if (result.nothingToMonitor)
     dv::ReportDeviceTrouble("diskvigil-probe", result.deviceTrouble, std::cerr);
-  std::cout << dv::ProbeReportText(dv::ProbeReportJson(result));
+  const std::string report =
+      metrics ? dv::PrometheusExposition(result) : dv::ProbeReportText(dv::ProbeReportJson(result));
+  if (options.output.empty()) {
+    std::cout << report;
+  } else if (std::string why; !dv::platform::WriteFileAtomically(options.output, report, why)) {
+    std::cerr << "diskvigil-probe: " << why << "\n";
+    return EXIT_USAGE;
+  }
   if (auto bay = session->CapturedBay()) {
     std::string why;
     if (!dv::platform::WriteFileAtomically(options.capture, *bay, why)) {

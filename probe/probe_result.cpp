@@ -1,5 +1,7 @@
 #include "probe/probe_result.h"
 
+#include <ctime>
+
 #include "engine/identify.h"
 #include "monitor/engine_session.h"
 
@@ -33,7 +35,11 @@ ProbeResult CollectProbeResult(EngineSession& session) {
     drive.serial = IdentifyText(record.identify, SERIAL_NUMBER);
     drive.firmware = IdentifyText(record.identify, FIRMWARE_REVISION);
     drive.identify = record.identify;
+    drive.devicePath = session.devices().DevicePath(index);
     drive.geometry = ComputeDriveGeometry(record);
+    const DriveGeometry& g = drive.geometry;
+    drive.capacityBytes = g.lbaDisplay ? uint64_t{g.sectors} * SECTOR_SIZE
+                                       : uint64_t{g.cylinders} * g.heads * g.sectors * SECTOR_SIZE;
     drive.pio = record.Word(51);
     drive.dma = static_cast<int16_t>(record.Word(52));
     drive.historyKey = session.history().HistoryKeyPath(index);
@@ -50,6 +56,7 @@ ProbeResult CollectProbeResult(EngineSession& session) {
       drive.incidents.emplace_back(line);
     }
   }
+  result.finishedAt = static_cast<int64_t>(std::time(nullptr));
   return result;
 }
 

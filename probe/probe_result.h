@@ -28,6 +28,7 @@ struct ProbeVolume {
 
 struct ProbeDrive {
   int index = 0;
+  std::string devicePath;  // what stands at the position ("/dev/sda"), empty where nothing does
   int32_t present = 0;
   int32_t isAta = 0;
   int32_t smartCapable = 0;
@@ -40,6 +41,7 @@ struct ProbeDrive {
   std::string firmware;
   Sector identify{};  // after the fix-ups
   DriveGeometry geometry;
+  uint64_t capacityBytes = 0;  // the sectors the geometry counts, in bytes
   uint16_t pio = 0;
   int16_t dma = 0;  // word 52 as a signed number: -1 when no mode is supported
   std::string historyKey;
@@ -53,6 +55,7 @@ struct ProbeDrive {
 
 struct ProbeResult {
   int platform = 0;
+  int64_t finishedAt = 0;  // when the probe had its result, Unix time
   int32_t nothingToMonitor = 0;
   std::optional<std::string> message;  // the start-up message that was shown
   std::array<ProbeDrive, DRIVE_COUNT> drives;

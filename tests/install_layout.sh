@@ -10,7 +10,9 @@ fail=0
 for f in bin/diskvigil bin/diskvigil-probe \
          share/applications/diskvigil.desktop etc/xdg/autostart/diskvigil.desktop \
          share/icons/hicolor/48x48/apps/diskvigil.png share/icons/hicolor/256x256/apps/diskvigil.png \
-         share/diskvigil/demo-bay.json share/doc/diskvigil/diskvigil.cfg.example; do
+         share/diskvigil/demo-bay.json share/doc/diskvigil/diskvigil.cfg.example \
+         lib/systemd/system/diskvigil-probe.service lib/systemd/system/diskvigil-probe.timer \
+         share/doc/diskvigil/diskvigil.rules.yml share/doc/diskvigil/monitoring.md; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; fail=1; }
 done
 desktop-file-validate "$prefix/share/applications/diskvigil.desktop" \

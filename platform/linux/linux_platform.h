@@ -32,6 +32,11 @@ class LinuxPlatform : public platform::DevicePlatform {
   std::vector<std::string> LogicalDriveStrings() override;
   bool DiskFreeSpace(const std::string& root, platform::FreeSpace& space) override;
 
+  std::string DevicePath(int position) const override {
+    return position >= 0 && static_cast<std::size_t>(position) < drives_.size() ? drives_[position]
+                                                                                : std::string();
+  }
+
   const std::vector<std::string>& Drives() const { return drives_; }
 
  private:

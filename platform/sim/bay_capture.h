@@ -27,6 +27,7 @@ class BayCapture : public platform::DevicePlatform {
   std::vector<std::string> LogicalDriveStrings() override;
   bool DiskFreeSpace(const std::string& root, platform::FreeSpace& space) override;
   bool ExplainsFaults() const override { return real_->ExplainsFaults(); }
+  std::string DevicePath(int position) const override { return real_->DevicePath(position); }
 
   // The bay file of what was answered. `volumeDrives` tells the drive position each volume root
   // was found on; a volume found on none is written without one.
