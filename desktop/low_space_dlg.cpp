@@ -46,6 +46,8 @@ int CLowSpaceDlg::Run(LowSpaceRequest& request) {
   warnAtPercent = request.warnAtPercent;
   link->LinkTo(this);
   link->url = webAddress;
+  // No distributor: no offer, and no empty link to click.
+  link->setVisible(!webAddress.isEmpty());
   UpdateData(false, [this](DataExchange& dx) { DoDataExchange(dx); });
   const int result = exec();
   if (result == LOW_SPACE_OK || result == LOW_SPACE_VIEW_CAPACITY)
