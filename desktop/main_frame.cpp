@@ -92,8 +92,14 @@ void CMainFrame::RemoveIcon() {
 }
 
 void CMainFrame::StartTimers() {
-  blinkTimer_.start();
   pollTimer_.start();
+}
+
+void CMainFrame::SetBlinkTicking(bool on) {
+  if (!on)
+    blinkTimer_.stop();
+  else if (!blinkTimer_.isActive())
+    blinkTimer_.start();
 }
 
 void CMainFrame::ShowFailureWarning() {
@@ -196,8 +202,12 @@ void CMainFrame::OpenInfoSheet(int startPage) {
   ConnectHistoryPage(table, historyPage);
   {
     GuardFlag open(state_.sheetIsOpen);
+    // The icon keeps its picture while the window is open: nothing for the 250 ms tick to do.
+    loop_.UpdateBlinkTicking();
     sheet.exec();
   }
+  // Blinking again, or the quit question that the close box asked for.
+  loop_.UpdateBlinkTicking();
   ConnectHistoryPage(table, nullptr);
   theSheet = nullptr;
   parametersPage = nullptr;

@@ -49,6 +49,7 @@ class CMainFrame : public QObject, public FrameActions {
   void BlinkIcon() override;
   void RemoveIcon() override;
   void StartTimers() override;
+  void SetBlinkTicking(bool on) override;
   void CheckCapacity(int index) override;
   bool AskQuitQuestion() override;
   void EndMonitor() override;

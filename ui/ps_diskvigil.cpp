@@ -149,9 +149,13 @@ void CPSDiskvigil::OnInitDialog() {
 
   ++state_.sheetOpenCount;
   blinkFlags = table_.driveFailed;
-  for (int i = 0; i < DRIVE_COUNT; ++i)
+  bool anyBlinks = false;
+  for (int i = 0; i < DRIVE_COUNT; ++i) {
     selector.SetBlinking(DRIVE_BUTTON_ID + i, blinkFlags[std::size_t(i)] ? 1 : 0);
-  blinkTimer_.start();
+    anyBlinks = anyBlinks || blinkFlags[std::size_t(i)];
+  }
+  // The timer only swaps pictures: without a failed drive it has nothing to do.
+  if (anyBlinks) blinkTimer_.start();
 
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->geometry();

@@ -117,6 +117,7 @@ TEST(DriveRow, OneDriveAtPositionTwoTakesTheFirstSlotAndDriveZeroStaysSelectedUn
   EXPECT_EQ(rig.sheet->selector.SelectedDrive(), 2);
   EXPECT_EQ(rig.status->statusText, "No failure to date.");
   EXPECT_TRUE(rig.Framed(0));
+  EXPECT_FALSE(rig.sheet->BlinkTimer().isActive()) << "no failed drive, nothing to blink";
 }
 
 TEST(DriveRow, FourDrivesSitInTheirSlotsAndTheFramesFollowTheFramingState) {

@@ -256,9 +256,7 @@ TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
     test::ModalAnswerer answerer({QMessageBox::Ok});
     test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
     bool monitoring = false;
-    answerer.afterAnswer = [&](std::size_t) {
-      monitoring = rig.frame.blinkTimer().isActive() && rig.frame.pollTimer().isActive();
-    };
+    answerer.afterAnswer = [&](std::size_t) { monitoring = rig.frame.pollTimer().isActive(); };
     EXPECT_EQ(rig.frame.OnCreate(), 0) << c.what;
     QTimer& areaCheck = rig.frame.trayIcon.AreaCheckTimer();
     EXPECT_TRUE(areaCheck.isActive()) << c.what;
