@@ -75,6 +75,7 @@ constexpr const char* NO_NOTIFICATION_AREA_TEXT =
 }  // namespace
 
 void CMainFrame::AddIcon() {
+  trayIcon.SetCommandHandler([this](TrayCommand command) { OnTrayCommand(command); });
   // Told from the frame's timer loop, so the monitoring goes on while the box is up.
   trayIcon.AddIcon([this](unsigned mouseMessage) { OnTrayNotify(TRAY_ICON_ID, mouseMessage); },
                    [] {
@@ -166,6 +167,21 @@ long CMainFrame::OnTrayNotify(unsigned wParam, unsigned lParam) {
       return 0;
     default:
       return 0;
+  }
+}
+
+void CMainFrame::OnTrayCommand(TrayCommand command) {
+  if (loop_.ended()) return;
+  switch (command) {
+    case TrayCommand::Open:
+      OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
+      return;
+    case TrayCommand::CheckNow:
+      loop_.PollDrives();
+      return;
+    case TrayCommand::Quit:
+      loop_.AskToQuit();
+      return;
   }
 }
 

@@ -60,6 +60,9 @@ class CMainFrame : public QObject, public FrameActions {
   // quit question it asked for) is up, a click only brings it forward. A right double-click
   // opens the Credits. Returns 0.
   long OnTrayNotify(unsigned wParam, unsigned lParam);
+  // A command from the icon's menu: open the window as a left click does, check every polled
+  // drive now (the next period counts from here), or ask the quit question.
+  void OnTrayCommand(TrayCommand command);
   // Runs the drive information window on page `startPage` until it closes, and publishes it and
   // its pages meanwhile. While one is open no second one opens.
   void OpenInfoSheet(int startPage);

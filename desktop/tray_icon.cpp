@@ -57,7 +57,28 @@ std::function<bool()>& CTrayIcon::AvailabilityProbe() {
   return probe;
 }
 
-CTrayIcon::CTrayIcon() : maskBits(SharedTrayMask()) {}
+CTrayIcon::CTrayIcon() : maskBits(SharedTrayMask()) {
+  QAction* open = menu_.addAction(QString::fromLatin1(TRAY_MENU_OPEN_TEXT));
+  // What a left click does, marked as the menu's default.
+  menu_.setDefaultAction(open);
+  menu_.addAction(QString::fromLatin1(TRAY_MENU_CHECK_TEXT));
+  menu_.addSeparator();
+  menu_.addAction(QString::fromLatin1(TRAY_MENU_QUIT_TEXT));
+  const QList<QAction*> entries = menu_.actions();
+  const TrayCommand commands[] = {TrayCommand::Open, TrayCommand::CheckNow, TrayCommand::Quit};
+  int next = 0;
+  for (QAction* entry : entries) {
+    if (entry->isSeparator()) continue;
+    const TrayCommand command = commands[next++];
+    connect(entry, &QAction::triggered, this, [this, command] { Choose(command); });
+  }
+}
+
+void CTrayIcon::Choose(TrayCommand command) {
+  QTimer::singleShot(0, this, [this, command] {
+    if (commandHandler_) commandHandler_(command);
+  });
+}
 
 CTrayIcon::~CTrayIcon() = default;
 
@@ -69,6 +90,7 @@ void CTrayIcon::AddIcon(NotifyHandler handler, std::function<void()> noNotificat
   tray_ = std::make_unique<QSystemTrayIcon>(normalIcon);
   showsAlarm_ = false;
   tray_->setToolTip(QString::fromLatin1(TRAY_TOOLTIP));
+  tray_->setContextMenu(&menu_);
   // The time is taken when the click arrives; what it does runs once the notification area's
   // request has been answered, since it may run a window modally for as long as the user keeps
   // it open.
@@ -123,6 +145,8 @@ void CTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason, int64_t no
       message = IsSecondContextClick(lastContextMs_, nowMs, QApplication::doubleClickInterval())
                     ? WM_RBUTTONDBLCLK
                     : WM_RBUTTONDOWN;
+      // The first click of the pair opened the menu: the double-click means the Credits.
+      if (message == WM_RBUTTONDBLCLK) menu_.hide();
       break;
     case QSystemTrayIcon::MiddleClick:
       message = WM_MBUTTONDOWN;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -18,6 +19,9 @@ namespace dv {
 inline constexpr int TRAY_NORMAL_BITMAP = 151;
 inline constexpr int TRAY_ALARM_BITMAP = 142;
 inline constexpr const char* TRAY_TOOLTIP = "S.M.A.R.T. Info";
+inline constexpr const char* TRAY_MENU_OPEN_TEXT = "&Open Drive Information";
+inline constexpr const char* TRAY_MENU_CHECK_TEXT = "&Check Drives Now";
+inline constexpr const char* TRAY_MENU_QUIT_TEXT = "&Quit Diskvigil";
 inline constexpr int NOTIFICATION_AREA_CHECKS = 30;
 inline constexpr int NOTIFICATION_AREA_CHECK_MS = 1000;
 
@@ -43,12 +47,21 @@ QImage MaskedTrayPicture(int bitmap, const TrayMask& mask);
 // number when there is none.
 bool IsSecondContextClick(int64_t& lastMs, int64_t nowMs, int intervalMs);
 
+// What the icon's menu offers.
+enum class TrayCommand {
+  Open,      // the drive information window, as a left click opens it
+  CheckNow,  // check every polled drive now
+  Quit,      // the quit question
+};
+
 class CTrayIcon : public QObject {
   Q_OBJECT
 
  public:
   // Called with the mouse message of each action on the icon.
   using NotifyHandler = std::function<void(unsigned mouseMessage)>;
+  // Called with each command chosen from the icon's menu.
+  using CommandHandler = std::function<void(TrayCommand command)>;
 
   CTrayIcon();
   ~CTrayIcon() override;
@@ -58,6 +71,9 @@ class CTrayIcon : public QObject {
   // again once a second; if none has appeared after NOTIFICATION_AREA_CHECKS looks,
   // `noNotificationArea` runs, once.
   void AddIcon(NotifyHandler handler, std::function<void()> noNotificationArea = {});
+  // Where the commands of the icon's menu go; the menu is there from AddIcon on, and a right
+  // click opens it (the notification area does, for a StatusNotifierItem).
+  void SetCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
   // Swaps between the normal and the alarm picture.
   void BlinkIcon();
   void RemoveIcon();
@@ -71,6 +87,11 @@ class CTrayIcon : public QObject {
   QString ToolTip() const;
   // The picture the icon shows now.
   QIcon CurrentIcon() const;
+  // The icon's menu, one entry per TrayCommand in that order (with a line before Quit).
+  QMenu& ContextMenu() { return menu_; }
+  // Carries out `command` as if chosen from the menu (later, from the event loop: it may run a
+  // window modally, and the menu or the notification area's request must be answered first).
+  void Choose(TrayCommand command);
   // Looks for a notification area while none has been found.
   QTimer& AreaCheckTimer() { return areaCheck_; }
 
@@ -83,7 +104,9 @@ class CTrayIcon : public QObject {
 
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
+  QMenu menu_;
   NotifyHandler handler_;
+  CommandHandler commandHandler_;
   std::function<void()> noNotificationArea_;
   QTimer areaCheck_;
   int checksLeft_ = 0;

@@ -158,6 +158,64 @@ TEST(TrayIcon, AfterTheCloseBoxAndCancelInTheQuitQuestionAClickOpensTheWindowAga
   EXPECT_EQ(rig.Click(), 0) << "opens again, on the start page of no distributor file";
 }
 
+class FakeWarning : public FailureWarningDialog {
+ public:
+  explicit FakeWarning(std::vector<std::string>& shown) : shown_(shown) {}
+  void Run(const std::string& text) override { shown_.push_back(text); }
+
+ private:
+  std::vector<std::string>& shown_;
+};
+
+// The menu of a right click: its entries, and what each does through the frame.
+TEST(TrayMenu, OpensTheWindowChecksTheDrivesNowAndAsksBeforeQuitting) {
+  TrayRig rig(test::Bay({test::BayDrive(0, "healthy"), test::BayDrive(1, "fails-later")}));
+  std::vector<std::string> warnings;
+  rig.frame.SetFailureWarningDialog(std::make_unique<FakeWarning>(warnings));
+  test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
+  rig.frame.OnCreate();
+  QMenu& menu = rig.frame.trayIcon.ContextMenu();
+  QStringList entries;
+  for (QAction* entry : menu.actions()) entries << (entry->isSeparator() ? "-" : entry->text());
+  EXPECT_EQ(entries,
+            (QStringList{"&Open Drive Information", "&Check Drives Now", "-", "&Quit Diskvigil"}));
+  EXPECT_EQ(menu.defaultAction(), menu.actions()[0]) << "what a left click does";
+
+  // Open: the window, as a left click opens it.
+  int startPage = -1;
+  menu.actions()[0]->trigger();
+  // Runs inside the window's own loop, once the menu's command has opened it.
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(theSheet, nullptr);
+    startPage = theSheet->StartPage();
+    theSheet->OnDone();
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return startPage != -1; }));
+  EXPECT_EQ(startPage, 0);
+
+  // Check Drives Now: a poll long before the hour is up, which finds drive 1 failing.
+  ASSERT_EQ(rig.state.anyFailure, 0);
+  rig.frame.loop().minutesSinceCheck = 17;
+  menu.actions()[1]->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return rig.state.anyFailure == 1; }));
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(rig.frame.loop().minutesSinceCheck, 0u) << "the next period counts from now";
+  EXPECT_TRUE(rig.frame.blinkTimer().isActive()) << "the icon blinks";
+
+  // Quit: the question; Cancel goes on, OK ends.
+  int ended = 0;
+  QObject::connect(&rig.frame, &CMainFrame::ended, [&ended] { ++ended; });
+  test::ModalAnswerer answerer({QMessageBox::Cancel, QMessageBox::Ok});
+  menu.actions()[3]->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return answerer.seen.size() == 1; }));
+  EXPECT_EQ(answerer.seen[0].title, "Quit Diskvigil");
+  EXPECT_FALSE(rig.frame.loop().ended());
+  menu.actions()[3]->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return ended == 1; }));
+  EXPECT_FALSE(rig.frame.trayIcon.Visible());
+  EXPECT_FALSE(rig.frame.pollTimer().isActive());
+}
+
 TEST(TrayIcon, ThePictureAlternatesOnEveryTickWhileTheWindowIsClosedAndStaysWhileOpen) {
   TrayRig rig(test::Bay({test::BayDrive(0, "failed")}));
   rig.frame.AddIcon();
@@ -208,15 +266,6 @@ TEST(TrayIcon, HelpInTheWindowShowsTheProgramsHelpAndStaysWhenTheWindowCloses) {
   help->close();
   QApplication::processEvents();
 }
-
-class FakeWarning : public FailureWarningDialog {
- public:
-  explicit FakeWarning(std::vector<std::string>& shown) : shown_(shown) {}
-  void Run(const std::string& text) override { shown_.push_back(text); }
-
- private:
-  std::vector<std::string>& shown_;
-};
 
 TEST(TrayIcon, AFailureFoundByManualTestWarnsThroughTheFrameAndStartsTheBlink) {
   TrayRig rig(test::Bay({test::BayDrive(0, "healthy"), test::BayDrive(1, "fails-later")}));
