@@ -30,6 +30,8 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
             std::move(distributorPath), clock),
+      desktopNotification_(CDesktopNotification::BusProvider()(),
+                           QImage(QStringLiteral(":/icons/hicolor/48x48/apps/diskvigil.png"))),
       warningSink_(state, failureWarning_),
       capacitySheet_(*this),
       capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,
@@ -40,7 +42,10 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
   // Precise: a coarse timer may fire up to 5 % late on every tick, which over a period of hours
   // adds up to minutes.
   pollTimer_.setTimerType(Qt::PreciseTimer);
+  // The notification first: the dialog is modal and returns only once the user has closed it.
+  loop_.AddFailureSink(desktopNotification_);
   loop_.AddFailureSink(warningSink_);
+  desktopNotification_.onShowStatus = [this](int drive) { ShowFailedDriveStatus(drive); };
   connect(&blinkTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_BLINK); });
   connect(&pollTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_POLL); });
 }
@@ -236,6 +241,23 @@ void CMainFrame::OpenInfoSheet(int startPage) {
 
 void CMainFrame::ShowHelp(QWidget* over) {
   CHelpWindow::ShowTopic(QString::fromLatin1(HELP_KEYWORD_PROGRAM), over);
+}
+
+void CMainFrame::ShowFailedDriveStatus(int drive) {
+  if (loop_.ended()) return;
+  if (state_.sheetIsOpen && theSheet) {
+    theSheet->SetActivePage(PAGE_STATUS);
+    if (drive >= 0) theSheet->SelectDrive(drive);
+    theSheet->raise();
+    theSheet->activateWindow();
+    return;
+  }
+  // Opened on the Status page, the window chooses the first failed drive by itself.
+  if (state_.sheetOpenCount == 0 && state_.anyFailure) {
+    OpenInfoSheet(PAGE_STATUS);
+    return;
+  }
+  OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
 }
 
 void CMainFrame::OnManualTestFailure() {

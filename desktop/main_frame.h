@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/desktop_notification.h"
 #include "desktop/key_accelerator.h"
 #include "desktop/tray_icon.h"
 #include "monitor/capacity_check.h"
@@ -71,6 +72,10 @@ class CMainFrame : public QObject, public FrameActions {
   void ShowCredits();
   // The program's help on its own topic, in front of `over`, the modal window that asks for it.
   void ShowHelp(QWidget* over);
+  // The action of the failure's desktop notification: the drive information window on its Status
+  // page with drive `drive` (the first failed one) chosen; an open window is brought forward
+  // and turned to it.
+  void ShowFailedDriveStatus(int drive);
   // Manual Test on the Status page found a failure and recorded it.
   void OnManualTestFailure();
   // The failure warning for every drive failed so far, unless one is showing already.
@@ -80,6 +85,7 @@ class CMainFrame : public QObject, public FrameActions {
   void SetFailureWarningDialog(std::unique_ptr<FailureWarningDialog> dialog);
 
   CTrayIcon trayIcon;
+  CDesktopNotification& desktopNotification() { return desktopNotification_; }
 
  signals:
   // The user confirmed the quit question: the icon is gone and the timers have stopped.
@@ -110,6 +116,7 @@ class CMainFrame : public QObject, public FrameActions {
   };
 
   FailureWarningRelay failureWarning_;
+  CDesktopNotification desktopNotification_;
   FailureWarningSink warningSink_;
   FreshLowSpaceWarning lowSpaceWarning_;
   CapacitySheet capacitySheet_;
