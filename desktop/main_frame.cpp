@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <iostream>
 #include <vector>
 
 #include "desktop/capacity_splash_dlg.h"
@@ -73,9 +74,10 @@ void CMainFrame::ShowCapacitySplash() {
 namespace {
 
 constexpr const char* NO_NOTIFICATION_AREA_TEXT =
-    "This desktop has no notification area, so Diskvigil cannot show its icon, and the drive "
-    "information window cannot be opened from it. Diskvigil goes on monitoring your drives and "
-    "still warns you when one fails or fills up.";
+    "This desktop has no notification area, so Diskvigil cannot show its icon. Diskvigil goes on "
+    "monitoring your drives, warns you when one fails or fills up, and shows its icon as soon as "
+    "a notification area appears. Meanwhile, start Diskvigil again to open the drive information "
+    "window.";
 
 }  // namespace
 
@@ -84,6 +86,8 @@ void CMainFrame::AddIcon() {
   // Told from the frame's timer loop, so the monitoring goes on while the box is up.
   trayIcon.AddIcon([this](unsigned mouseMessage) { OnTrayNotify(TRAY_ICON_ID, mouseMessage); },
                    [] {
+                     // Also for whoever started it from a terminal or reads the session's log.
+                     std::cerr << "diskvigil: " << NO_NOTIFICATION_AREA_TEXT << "\n";
                      MessageBox(nullptr, QString::fromLatin1(NO_NOTIFICATION_AREA_TEXT),
                                 QString::fromLatin1(PROGRAM_TITLE), MB_OK | MB_ICONEXCLAMATION);
                    });

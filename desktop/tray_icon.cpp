@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <utility>
+
 namespace dv {
 
 TrayMask SharedTrayMask() {
@@ -116,9 +118,10 @@ void CTrayIcon::AddIcon(NotifyHandler handler, std::function<void()> noNotificat
       }
       return;
     }
-    if (--checksLeft_ > 0) return;
-    areaCheck_.stop();
-    if (noNotificationArea_) noNotificationArea_();
+    if (checksLeft_ == 0 || --checksLeft_ > 0) return;
+    // Told once; a panel started later (or restarted) still gets the icon.
+    areaCheck_.setInterval(NOTIFICATION_AREA_LATE_CHECK_MS);
+    if (noNotificationArea_) std::exchange(noNotificationArea_, nullptr)();
   });
   areaCheck_.start();
 }

@@ -24,6 +24,8 @@ inline constexpr const char* TRAY_MENU_CHECK_TEXT = "&Check Drives Now";
 inline constexpr const char* TRAY_MENU_QUIT_TEXT = "&Quit Diskvigil";
 inline constexpr int NOTIFICATION_AREA_CHECKS = 30;
 inline constexpr int NOTIFICATION_AREA_CHECK_MS = 1000;
+// After the user has been told, the looks go on at the pace of the polling tick.
+inline constexpr int NOTIFICATION_AREA_LATE_CHECK_MS = 60000;
 
 // The mouse messages the frame's OnTrayNotify tells apart.
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
@@ -69,7 +71,7 @@ class CTrayIcon : public QObject {
   // Builds both pictures and shows the icon with the normal one; adds it once. When the desktop
   // has no notification area yet (at login the monitor may start before the panel), it looks
   // again once a second; if none has appeared after NOTIFICATION_AREA_CHECKS looks,
-  // `noNotificationArea` runs, once.
+  // `noNotificationArea` runs, once, and the looks go on once a minute until one appears.
   void AddIcon(NotifyHandler handler, std::function<void()> noNotificationArea = {});
   // Where the commands of the icon's menu go; the menu is there from AddIcon on, and a right
   // click opens it (the notification area does, for a StatusNotifierItem).

@@ -286,7 +286,7 @@ TEST(TrayIcon, AFailureFoundByManualTestWarnsThroughTheFrameAndStartsTheBlink) {
   EXPECT_EQ(rig.state.warningOpen, 0);
 }
 
-TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
+TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndItKeepsLooking) {
   auto& probe = CTrayIcon::AvailabilityProbe();
   const std::function<bool()> kept = probe;
   struct Case {
@@ -297,7 +297,9 @@ TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
   const Case cases[] = {
       {"none appears", 0, 1},
       {"the panel starts a little after the monitor", 3, 0},
+      {"the panel starts long after the user was told", NOTIFICATION_AREA_CHECKS + 4, 1},
   };
+  constexpr int LOOKS = NOTIFICATION_AREA_CHECKS + 10;
   for (const Case& c : cases) {
     int checks = 0;
     probe = [&] { return c.appearsAtCheck && checks >= c.appearsAtCheck; };
@@ -309,19 +311,30 @@ TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
     EXPECT_EQ(rig.frame.OnCreate(), 0) << c.what;
     QTimer& areaCheck = rig.frame.trayIcon.AreaCheckTimer();
     EXPECT_TRUE(areaCheck.isActive()) << c.what;
-    for (checks = 1; checks <= NOTIFICATION_AREA_CHECKS && areaCheck.isActive(); ++checks) {
+    EXPECT_EQ(areaCheck.interval(), 1000) << c.what;
+    testing::internal::CaptureStderr();
+    for (checks = 1; checks <= LOOKS && areaCheck.isActive(); ++checks) {
       if (checks == NOTIFICATION_AREA_CHECKS) {
-        EXPECT_TRUE(answerer.seen.empty()) << c.what << ": not before the last look";
+        EXPECT_TRUE(answerer.seen.empty()) << c.what << ": not before the last quick look";
       }
       ASSERT_TRUE(QMetaObject::invokeMethod(&areaCheck, "timeout"));
+      if (checks == NOTIFICATION_AREA_CHECKS && !c.appearsAtCheck) {
+        EXPECT_EQ(areaCheck.interval(), 60000) << "looks on once a minute, no more often";
+      }
     }
-    EXPECT_FALSE(areaCheck.isActive()) << c.what;
-    ASSERT_EQ(answerer.seen.size(), c.boxes) << c.what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(areaCheck.isActive(), c.appearsAtCheck == 0) << c.what;
+    ASSERT_EQ(answerer.seen.size(), c.boxes) << c.what << ": told once";
     if (c.boxes) {
       EXPECT_TRUE(answerer.seen[0].text.startsWith("This desktop has no notification area"))
           << answerer.seen[0].text.toStdString();
       EXPECT_EQ(answerer.seen[0].title, "Diskvigil");
       EXPECT_TRUE(monitoring) << "the timers run while the box is up";
+      // (Qt's own offscreen platform adds remarks of its own.)
+      EXPECT_EQ(said.rfind("diskvigil: " + answerer.seen[0].text.toStdString() + "\n", 0), 0u)
+          << "and on stderr: " << said;
+    } else {
+      EXPECT_EQ(said.find("diskvigil:"), std::string::npos) << c.what;
     }
     EXPECT_TRUE(rig.frame.trayIcon.Visible()) << c.what;
   }
