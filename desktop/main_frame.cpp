@@ -179,6 +179,18 @@ long CMainFrame::OnTrayNotify(unsigned wParam, unsigned lParam) {
   }
 }
 
+void CMainFrame::OnAnotherStart() {
+  if (loop_.ended()) return;
+  if (!trayIcon.Added()) {
+    if (QWidget* front = QApplication::activeModalWidget()) {
+      front->raise();
+      front->activateWindow();
+    }
+    return;
+  }
+  OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
+}
+
 void CMainFrame::OnTrayCommand(TrayCommand command) {
   if (loop_.ended()) return;
   switch (command) {

@@ -61,6 +61,9 @@ class CMainFrame : public QObject, public FrameActions {
   // quit question it asked for) is up, a click only brings it forward. A right double-click
   // opens the Credits. Returns 0.
   long OnTrayNotify(unsigned wParam, unsigned lParam);
+  // The program was started again while it runs: what a left click on the icon does, or, while
+  // the start-up has not yet added the icon, its dialog brought forward.
+  void OnAnotherStart();
   // A command from the icon's menu: open the window as a left click does, check every polled
   // drive now (the next period counts from here), or ask the quit question.
   void OnTrayCommand(TrayCommand command);

@@ -54,6 +54,17 @@ void CTestingApp::ApplyTestingPollTick() {
   frame_->SetPollTickForTesting(static_cast<int>(milliseconds));
 }
 
+void CTestingApp::OnAnotherStart() {
+  if (frame_) {
+    frame_->OnAnotherStart();
+    return;
+  }
+  if (QWidget* front = QApplication::activeModalWidget()) {
+    front->raise();
+    front->activateWindow();
+  }
+}
+
 int CTestingApp::Run() {
   std::string error;
   if (!session_ && !OpenSession(error)) {
