@@ -136,6 +136,13 @@ void CDesktopNotification::Sent(QDBusPendingCallWatcher* call, int drive) {
 
 void CDesktopNotification::OnActionInvoked(uint id, const QString& action) {
   if (id == 0 || id != shownId_ || action != QLatin1String(NOTIFICATION_ACTION)) return;
+  // Acted on: it has done its work, also on a service that would keep it on show.
+  QDBusMessage close = QDBusMessage::createMethodCall(
+      QString::fromLatin1(NOTIFICATIONS_SERVICE), QString::fromLatin1(NOTIFICATIONS_PATH),
+      QString::fromLatin1(NOTIFICATIONS_INTERFACE), QStringLiteral("CloseNotification"));
+  close << id;
+  bus_.asyncCall(close);
+  shownId_ = 0;
   // Later: the window runs modally, and the bus's message must be let go first.
   const int drive = shownDrive_;
   QTimer::singleShot(0, this, [this, drive] {

@@ -58,7 +58,7 @@ class CDesktopNotification : public QObject, public FailureSink {
   void Deliver(const FailureNotice& notice) override;
 
   // Called, from the event loop, when the user invokes the notification's action, with the first
-  // failed drive of the notice it told.
+  // failed drive of the notice it told. The notification is then closed.
   std::function<void(int drive)> onShowStatus;
 
   // The id of the notification on show; 0 when none is.

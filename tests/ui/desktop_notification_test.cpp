@@ -188,13 +188,17 @@ TEST(DesktopNotification, ItsActionOpensTheWindowOnTheStatusPageOfTheFirstFailed
   EXPECT_EQ(sheets[0].startPage, PAGE_STATUS);
   EXPECT_EQ(sheets[0].shownPage, PAGE_STATUS);
   EXPECT_EQ(sheets[0].drive, 1);
+  EXPECT_EQ(service.closed, std::vector<uint>{id}) << "acted on, it is closed";
 
-  // With the window already open on another page and drive, it turns to them.
-  rig.frame->OnTrayNotify(TRAY_ICON_ID, WM_RBUTTONDOWN);
+  // With the window already open on another page and drive, a later notification's action
+  // turns it to them.
+  rig.frame->desktopNotification().Deliver(MakeFailureNotice(rig.session.table()));
+  ASSERT_TRUE(test::WaitUntil([&] { return rig.frame->desktopNotification().shownId() != 0; }));
+  const uint later = service.calls.at(1).id;
   insideSheet = [&] {
     theSheet->SetActivePage(PAGE_ABOUT);
     theSheet->SelectDrive(0);
-    service.InvokeAction(id, "default");
+    service.InvokeAction(later, "default");
     test::WaitUntil([&] { return theSheet->GetActiveIndex() == PAGE_STATUS; }, 3000);
   };
   QTimer::singleShot(0, [&] { rig.frame->OpenInfoSheet(PAGE_CONFIGURE); });

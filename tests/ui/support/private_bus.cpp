@@ -87,6 +87,11 @@ bool FakeNotificationService::handleMessage(const QDBusMessage& message,
     connection.send(message.createReply(QVariant(capabilities_)));
     return true;
   }
+  if (message.member() == QLatin1String("CloseNotification")) {
+    closed.push_back(message.arguments().value(0).toUInt());
+    connection.send(message.createReply());
+    return true;
+  }
   if (message.member() != QLatin1String("Notify")) return false;
   const QList<QVariant> in = message.arguments();
   if (in.size() != 8) {

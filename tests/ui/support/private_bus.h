@@ -52,6 +52,7 @@ class FakeNotificationService : public QDBusVirtualObject {
   ~FakeNotificationService() override;
 
   std::vector<NotifyCall> calls;
+  std::vector<uint> closed;  // the ids the monitor asked to close
   // Emits ActionInvoked, as a click on the notification's action does.
   void InvokeAction(uint id, const QString& action);
   // Emits NotificationClosed (reason 2: dismissed by the user).
