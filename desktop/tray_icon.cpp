@@ -19,17 +19,21 @@ TrayMask SharedTrayMask() {
   return mask;
 }
 
-QImage MaskedTrayPicture(int bitmap, const TrayMask& mask) {
-  QImage picture(QStringLiteral(":/bitmaps/%1.png").arg(bitmap));
+QImage MaskedTrayPicture(int bitmap, const TrayMask& mask, int scale) {
+  const QString path = scale > 1 ? QStringLiteral(":/bitmaps/%1@2x.png").arg(bitmap)
+                                 : QStringLiteral(":/bitmaps/%1.png").arg(bitmap);
+  QImage picture(path);
   if (picture.isNull()) return {};
   picture = picture.convertToFormat(QImage::Format_ARGB32);
-  const int rows = std::min(picture.height(), 16);
-  const int columns = std::min(picture.width(), 16);
+  const int rows = std::min(picture.height(), 16 * scale);
+  const int columns = std::min(picture.width(), 16 * scale);
   for (int row = 0; row < rows; ++row) {
     auto* pixels = reinterpret_cast<QRgb*>(picture.scanLine(row));
+    const std::size_t maskRow = static_cast<std::size_t>(row / scale);
     for (int column = 0; column < columns; ++column) {
-      const uint8_t byte = mask[static_cast<std::size_t>(2 * row + column / 8)];
-      if (byte & (0x80 >> (column % 8))) pixels[column] = 0;
+      const int maskColumn = column / scale;
+      const uint8_t byte = mask[2 * maskRow + static_cast<std::size_t>(maskColumn / 8)];
+      if (byte & (0x80 >> (maskColumn % 8))) pixels[column] = 0;
     }
   }
   return picture;
@@ -46,10 +50,15 @@ bool IsSecondContextClick(int64_t& lastMs, int64_t nowMs, int intervalMs) {
 
 namespace {
 
+// The picture at its two sizes: the notification area takes the one that suits its icon size and
+// the screen's density (a panel at scale 2 shows the large one, sharp).
 QIcon BuildIconFromBitmap(int bitmap, const TrayMask& mask) {
   const QImage picture = MaskedTrayPicture(bitmap, mask);
   if (picture.isNull()) return {};
-  return QIcon(QPixmap::fromImage(picture));
+  QIcon icon(QPixmap::fromImage(picture));
+  const QImage large = MaskedTrayPicture(bitmap, mask, 2);
+  if (!large.isNull()) icon.addPixmap(QPixmap::fromImage(large));
+  return icon;
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ using TrayMask = std::array<uint8_t, 32>;
 TrayMask SharedTrayMask();
 
 // The 16 × 16 picture `bitmap` (":/bitmaps/NUMBER.png") with the pixels that `mask` marks made
-// transparent. A null icon when the picture cannot be loaded.
-QImage MaskedTrayPicture(int bitmap, const TrayMask& mask);
+// transparent; with `scale` 2 the same picture drawn at 32 × 32 for dense screens
+// (NUMBER@2x.png), each mask bit standing for two columns. A null icon when the picture cannot be
+// loaded.
+QImage MaskedTrayPicture(int bitmap, const TrayMask& mask, int scale = 1);
 
 // Qt reports a right click on the icon only as a context request. Two of them within the
 // desktop's double-click interval count as a right double-click; the pair is then used up, so a

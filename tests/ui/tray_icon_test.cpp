@@ -39,6 +39,26 @@ TEST(TrayPictures, ColumnsZeroFourteenAndFifteenAreSeeThroughOnEveryRow) {
   EXPECT_TRUE(MaskedTrayPicture(1, mask).isNull());
 }
 
+TEST(TrayPictures, TheLargePicturesForDenseScreensKeepTheSameColumnsSeeThrough) {
+  const TrayMask mask = SharedTrayMask();
+  for (int bitmap : {TRAY_NORMAL_BITMAP, TRAY_ALARM_BITMAP}) {
+    const QImage picture = MaskedTrayPicture(bitmap, mask, 2);
+    ASSERT_EQ(picture.size(), QSize(32, 32)) << bitmap;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool seeThrough = x <= 1 || x >= 28;
+        ASSERT_EQ(qAlpha(picture.pixel(x, y)), seeThrough ? 0 : 255)
+            << "bitmap " << bitmap << " at (" << x << ", " << y << ")";
+      }
+  }
+  // The icon offers both sizes, and a dense screen's 16-pixel icon gets the large picture.
+  CTrayIcon icon;
+  icon.AddIcon([](unsigned) {});
+  EXPECT_EQ(icon.normalIcon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+  EXPECT_EQ(icon.normalIcon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+  EXPECT_EQ(icon.alarmIcon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+}
+
 TEST(TrayClicks, TwoContextRequestsWithinTheIntervalAreARightDoubleClick) {
   struct Case {
     std::vector<int64_t> times;
