@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "ui/capacity_info_page.h"
+#include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/drive_button.h"
 #include "ui/drive_parameters_page.h"
@@ -108,6 +109,19 @@ void CPSDiskvigil::OnInitDialog() {
   initialised_ = true;
   // A start page that is not among the pages leaves the first one showing.
   SetActivePage(startPage_);
+
+  // Laid out in dialog units, a page keeps its proportions with any font; with one whose words
+  // run wide (DejaVu Sans) the pages are stretched across until every one-line text is whole,
+  // all by the same factor so that they keep one width.
+  double stretch = 1.0;
+  for (const CPropertyPage* page : pages_)
+    if (page) stretch = std::max(stretch, TextShortfall(*page, page->LinesKeptWhole()));
+  for (CPropertyPage* page : pages_) {
+    if (!page || DialogWidthScale(*page) != 1.0) continue;
+    StretchDialogAcross(*page, stretch);
+    page->setFixedSize(
+        MapDialogRect(*page, 0, 0, page->TemplateWidth(), page->TemplateHeight()).size());
+  }
 
   // The tabs fill the top; the band under them holds Done and Help at the right and the drive
   // row at the left, both placed from the band's bottom edge.
