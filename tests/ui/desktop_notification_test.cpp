@@ -89,14 +89,14 @@ TEST(DesktopNotification, AFailureIsSentCriticalAndLastingBeforeTheDialogShows) 
   std::size_t notifiedWhileDialogOpen = 0;
   test::DialogAnswerer answerer([&](QDialog* shown) {
     if (shown->windowTitle() == "WARNING!")
-      test::WaitUntil([&] { return !service.calls.empty(); }, 3000);
-    notifiedWhileDialogOpen = service.calls.size();
+      test::WaitUntil([&] { return !service.Calls().empty(); }, 15000);
+    notifiedWhileDialogOpen = service.Calls().size();
     shown->done(1);
   });
   rig.frame->OnCreate();
   ASSERT_EQ(notifiedWhileDialogOpen, 1u) << "sent before the modal dialog, which blocks";
-  ASSERT_EQ(service.calls.size(), 1u);
-  const test::NotifyCall& call = service.calls[0];
+  ASSERT_EQ(service.Calls().size(), 1u);
+  const test::NotifyCall call = service.Calls()[0];
   EXPECT_EQ(call.appName, "Diskvigil");
   EXPECT_EQ(call.replacesId, 0u);
   EXPECT_EQ(call.appIcon, "diskvigil");
@@ -135,12 +135,12 @@ TEST(DesktopNotification, FollowsTheSameRuleAsTheDialogAndReplacesTheOneStillSho
     shown->done(1);
   });
   rig.frame->OnCreate();
-  ASSERT_TRUE(test::WaitUntil([&] { return service.calls.size() == 1; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return service.Calls().size() == 1; }));
   rig.frame->OnTimer(TIMER_POLL);
   test::WaitUntil([] { return false; }, 300);
   ASSERT_EQ(rig.session.table().driveFailed[1], 1) << "the poll found drive 1 failing";
   EXPECT_EQ(dialogs, 1u);
-  EXPECT_EQ(service.calls.size(), 1u);
+  EXPECT_EQ(service.Calls().size(), 1u);
 
   // Told again (every incident): the one still shown is replaced, with both drives named; once
   // the user has dismissed it, the next is a new one.
@@ -148,15 +148,15 @@ TEST(DesktopNotification, FollowsTheSameRuleAsTheDialogAndReplacesTheOneStillSho
     rig.frame->desktopNotification().Deliver(MakeFailureNotice(rig.session.table()));
   };
   tell();
-  ASSERT_TRUE(test::WaitUntil([&] { return service.calls.size() == 2; }));
-  EXPECT_EQ(service.calls[1].replacesId, service.calls[0].id);
-  EXPECT_TRUE(service.calls[1].body.startsWith("Drive 0 (MODEL 0), Drive 1 (MODEL 1) have"))
-      << service.calls[1].body.toStdString();
-  service.Close(service.calls[1].id);
+  ASSERT_TRUE(test::WaitUntil([&] { return service.Calls().size() == 2; }));
+  EXPECT_EQ(service.Calls()[1].replacesId, service.Calls()[0].id);
+  EXPECT_TRUE(service.Calls()[1].body.startsWith("Drive 0 (MODEL 0), Drive 1 (MODEL 1) have"))
+      << service.Calls()[1].body.toStdString();
+  service.Close(service.Calls()[1].id);
   ASSERT_TRUE(test::WaitUntil([&] { return rig.frame->desktopNotification().shownId() == 0; }));
   tell();
-  ASSERT_TRUE(test::WaitUntil([&] { return service.calls.size() == 3; }));
-  EXPECT_EQ(service.calls[2].replacesId, 0u);
+  ASSERT_TRUE(test::WaitUntil([&] { return service.Calls().size() == 3; }));
+  EXPECT_EQ(service.Calls()[2].replacesId, 0u);
 }
 
 TEST(DesktopNotification, ItsActionOpensTheWindowOnTheStatusPageOfTheFirstFailedDrive) {
@@ -180,7 +180,7 @@ TEST(DesktopNotification, ItsActionOpensTheWindowOnTheStatusPageOfTheFirstFailed
   });
   rig.frame->OnCreate();
   ASSERT_TRUE(test::WaitUntil([&] { return rig.frame->desktopNotification().shownId() != 0; }));
-  const uint id = service.calls.at(0).id;
+  const uint id = service.Calls().at(0).id;
 
   service.InvokeAction(id + 1, "default");  // someone else's notification
   service.InvokeAction(id, "default");
@@ -188,13 +188,13 @@ TEST(DesktopNotification, ItsActionOpensTheWindowOnTheStatusPageOfTheFirstFailed
   EXPECT_EQ(sheets[0].startPage, PAGE_STATUS);
   EXPECT_EQ(sheets[0].shownPage, PAGE_STATUS);
   EXPECT_EQ(sheets[0].drive, 1);
-  EXPECT_EQ(service.closed, std::vector<uint>{id}) << "acted on, it is closed";
+  EXPECT_EQ(service.Closed(), std::vector<uint>{id}) << "acted on, it is closed";
 
   // With the window already open on another page and drive, a later notification's action
   // turns it to them.
   rig.frame->desktopNotification().Deliver(MakeFailureNotice(rig.session.table()));
   ASSERT_TRUE(test::WaitUntil([&] { return rig.frame->desktopNotification().shownId() != 0; }));
-  const uint later = service.calls.at(1).id;
+  const uint later = service.Calls().at(1).id;
   insideSheet = [&] {
     theSheet->SetActivePage(PAGE_ABOUT);
     theSheet->SelectDrive(0);

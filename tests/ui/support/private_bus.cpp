@@ -76,6 +76,16 @@ void FakeNotificationService::Close(uint id) {
   bus_.send(signal);
 }
 
+std::vector<NotifyCall> FakeNotificationService::Calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_;
+}
+
+std::vector<uint> FakeNotificationService::Closed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_;
+}
+
 QString FakeNotificationService::introspect(const QString&) const {
   return {};
 }
@@ -87,8 +97,9 @@ bool FakeNotificationService::handleMessage(const QDBusMessage& message,
     connection.send(message.createReply(QVariant(capabilities_)));
     return true;
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   if (message.member() == QLatin1String("CloseNotification")) {
-    closed.push_back(message.arguments().value(0).toUInt());
+    closed_.push_back(message.arguments().value(0).toUInt());
     connection.send(message.createReply());
     return true;
   }
@@ -108,7 +119,7 @@ bool FakeNotificationService::handleMessage(const QDBusMessage& message,
   qvariant_cast<QDBusArgument>(in[6]) >> call.hints;
   call.expireTimeout = in[7].toInt();
   call.id = call.replacesId ? call.replacesId : nextId_++;
-  calls.push_back(call);
+  calls_.push_back(call);
   connection.send(message.createReply(QVariant(call.id)));
   return true;
 }

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "support/sim_fixture.h"
@@ -51,8 +52,9 @@ class FakeNotificationService : public QDBusVirtualObject {
                                    QStringList capabilities = {"body", "actions"});
   ~FakeNotificationService() override;
 
-  std::vector<NotifyCall> calls;
-  std::vector<uint> closed;  // the ids the monitor asked to close
+  // What it has been asked so far (copies: the bus may call it from a thread of its own).
+  std::vector<NotifyCall> Calls() const;
+  std::vector<uint> Closed() const;  // the ids the monitor asked to close
   // Emits ActionInvoked, as a click on the notification's action does.
   void InvokeAction(uint id, const QString& action);
   // Emits NotificationClosed (reason 2: dismissed by the user).
@@ -64,6 +66,9 @@ class FakeNotificationService : public QDBusVirtualObject {
  private:
   QDBusConnection bus_;
   QStringList capabilities_;
+  mutable std::mutex mutex_;
+  std::vector<NotifyCall> calls_;
+  std::vector<uint> closed_;
   uint nextId_ = 1;
 };
 
