@@ -3,6 +3,7 @@
 #include "ui/data_exchange.h"
 #include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
+#include "ui/screen_fit.h"
 
 namespace dv {
 
@@ -38,6 +39,7 @@ CLowSpaceDlg::CLowSpaceDlg(QWidget* parent) : QDialog(parent) {
   connect(okButton, &QPushButton::clicked, this, &CLowSpaceDlg::OnOK);
   connect(viewCapacityButton, &QPushButton::clicked, this, &CLowSpaceDlg::OnViewCapacity);
   FitDialogToTexts(*this);
+  FitToScreen(*this);
 }
 
 int CLowSpaceDlg::Run(LowSpaceRequest& request) {

@@ -15,7 +15,9 @@
 #include "ui/drive_parameters_page.h"
 #include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
+#include "ui/picture_layer.h"
 #include "ui/property_page.h"
+#include "ui/screen_fit.h"
 #include "ui/sheet_geometry.h"
 #include "ui/status_page.h"
 
@@ -49,7 +51,7 @@ CPSDiskvigil::CPSDiskvigil(const QString& caption, QWidget* parent, int startPag
     if (table.driveFailed[std::size_t(i)]) first = i;
   for (std::size_t i = 0; i < DRIVE_COUNT; ++i) selector.drives[i].selected = int(i) == first;
   selector.redrawFrames = [this] {
-    if (initialised_) update(DriveRowRect(helpBottom_));
+    if (frames_) frames_->update(DriveRowRect(helpBottom_));
   };
 
   done_->setDefault(true);
@@ -171,18 +173,18 @@ void CPSDiskvigil::OnInitDialog() {
   // The timer only swaps pictures: without a failed drive it has nothing to do.
   if (anyBlinks) blinkTimer_.start();
 
+  // The frames of the drive row, over the controls.
+  frames_ = new PictureLayer(
+      *this, [this](QPainter& painter) { selector.DrawFrames(painter, slots_, helpBottom_); });
+  // On a screen too small for it (a 1024 x 768 one at scale 2), the window scrolls.
+  FitToScreen(*this);
+
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 3);
+    move(area.x() + (area.width() - this->width()) / 2,
+         area.y() + (area.height() - this->height()) / 3);
   }
   selector.Select(-1, 0);
-}
-
-void CPSDiskvigil::paintEvent(QPaintEvent* event) {
-  QDialog::paintEvent(event);
-  if (!initialised_) return;
-  QPainter painter(this);
-  selector.DrawFrames(painter, slots_, helpBottom_);
 }
 
 void CPSDiskvigil::SelectDrive(int index) {
