@@ -108,7 +108,6 @@ int main(int argc, char** argv) {
   if (lock.outcome() == dv::platform::InstanceLock::Outcome::HeldByAnother) {
     // Started again (from the menu, say) while it runs: the running copy opens its window, and
     // this one ends.
-    QCoreApplication asker(argc, argv);
     std::string why;
     if (!dv::AskRunningCopyToOpen(options.stateDir, 5000, why))
       std::cerr << "diskvigil: already running on " << options.stateDir
