@@ -4,6 +4,8 @@
 // run on; 2 bad usage, a bad bay file or an unusable state directory.
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <cstdlib>
 #include <filesystem>
@@ -125,7 +127,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/diskvigil.png").arg(size));
+    // Read as PNG by name: QIcon::addFile would load every image plugin to guess the format.
+    icon.addPixmap(QPixmap::fromImage(
+        QImage(QStringLiteral(":/icons/hicolor/%1x%1/apps/diskvigil.png").arg(size), "PNG")));
   QApplication::setWindowIcon(icon);
 
   dv::CInstanceServer instanceServer;

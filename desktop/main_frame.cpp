@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <iostream>
 #include <vector>
 
@@ -31,8 +33,9 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
             std::move(distributorPath), clock),
-      desktopNotification_(CDesktopNotification::BusProvider()(),
-                           QImage(QStringLiteral(":/icons/hicolor/48x48/apps/diskvigil.png"))),
+      desktopNotification_(
+          CDesktopNotification::BusProvider()(),
+          QImage(QStringLiteral(":/icons/hicolor/48x48/apps/diskvigil.png"), "PNG")),
       warningSink_(state, failureWarning_),
       capacitySheet_(*this),
       capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,
@@ -245,6 +248,8 @@ void CMainFrame::OpenInfoSheet(int startPage) {
   }
   // Blinking again, or the quit question that the close box asked for.
   loop_.UpdateBlinkTicking();
+  // The window's pages and pictures are gone: their memory goes back to the system.
+  QTimer::singleShot(0, [] { malloc_trim(0); });
   ConnectHistoryPage(table, nullptr);
   theSheet = nullptr;
   parametersPage = nullptr;

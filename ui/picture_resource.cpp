@@ -14,7 +14,8 @@ QString PicturePath(int bitmap, qreal density) {
 
 QImage LoadPicture(int bitmap, qreal density) {
   const QString path = PicturePath(bitmap, density);
-  QImage picture(path);
+  // Named: left to guess, the reader would load every image plugin to ask each.
+  QImage picture(path, "PNG");
   if (!picture.isNull() && path.endsWith(QLatin1String("@2x.png"))) picture.setDevicePixelRatio(2);
   return picture;
 }
