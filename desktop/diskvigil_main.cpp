@@ -19,6 +19,7 @@
 #include "monitor/distributor_info.h"
 #include "platform/instance_lock.h"
 #include "platform/state_dir.h"
+#include "ui/picture_resource.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
     // Read as PNG by name: QIcon::addFile would load every image plugin to guess the format.
     icon.addPixmap(QPixmap::fromImage(
-        QImage(QStringLiteral(":/icons/hicolor/%1x%1/apps/diskvigil.png").arg(size), "PNG")));
+        dv::ReadPng(QStringLiteral(":/icons/hicolor/%1x%1/apps/diskvigil.png").arg(size))));
   QApplication::setWindowIcon(icon);
 
   dv::CInstanceServer instanceServer;

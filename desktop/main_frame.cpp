@@ -21,6 +21,7 @@
 #include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/message_box.h"
+#include "ui/picture_resource.h"
 #include "ui/property_page.h"
 #include "ui/ps_diskvigil.h"
 #include "ui/status_page.h"
@@ -33,9 +34,8 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
             std::move(distributorPath), clock),
-      desktopNotification_(
-          CDesktopNotification::BusProvider()(),
-          QImage(QStringLiteral(":/icons/hicolor/48x48/apps/diskvigil.png"), "PNG")),
+      desktopNotification_(CDesktopNotification::BusProvider()(),
+                           ReadPng(QStringLiteral(":/icons/hicolor/48x48/apps/diskvigil.png"))),
       warningSink_(state, failureWarning_),
       capacitySheet_(*this),
       capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,

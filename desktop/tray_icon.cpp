@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "ui/picture_resource.h"
+
 #include <utility>
 
 namespace dv {
@@ -22,7 +24,7 @@ TrayMask SharedTrayMask() {
 QImage MaskedTrayPicture(int bitmap, const TrayMask& mask, int scale) {
   const QString path = scale > 1 ? QStringLiteral(":/bitmaps/%1@2x.png").arg(bitmap)
                                  : QStringLiteral(":/bitmaps/%1.png").arg(bitmap);
-  QImage picture(path, "PNG");
+  QImage picture = ReadPng(path);
   if (picture.isNull()) return {};
   picture = picture.convertToFormat(QImage::Format_ARGB32);
   const int rows = std::min(picture.height(), 16 * scale);

@@ -1,8 +1,15 @@
 #include "ui/picture_resource.h"
 
 #include <QFile>
+#include <QImageReader>
 
 namespace dv {
+
+QImage ReadPng(const QString& path) {
+  QImageReader reader(path, "PNG");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
 
 QString PicturePath(int bitmap, qreal density) {
   if (density > 1.0) {
@@ -14,8 +21,7 @@ QString PicturePath(int bitmap, qreal density) {
 
 QImage LoadPicture(int bitmap, qreal density) {
   const QString path = PicturePath(bitmap, density);
-  // Named: left to guess, the reader would load every image plugin to ask each.
-  QImage picture(path, "PNG");
+  QImage picture = ReadPng(path);
   if (!picture.isNull() && path.endsWith(QLatin1String("@2x.png"))) picture.setDevicePixelRatio(2);
   return picture;
 }

@@ -8,6 +8,10 @@
 
 namespace dv {
 
+// The PNG picture at `path` (a resource). Read as PNG by name: an image read without its format
+// fixed makes Qt load and ask every image plugin (JPEG, GIF, ICO…), which stay in memory.
+QImage ReadPng(const QString& path);
+
 // ":/bitmaps/NUMBER.png", or ":/bitmaps/NUMBER@2x.png" for a density above 1 where there is one.
 QString PicturePath(int bitmap, qreal density);
 
