@@ -411,21 +411,22 @@ switch_drive() {
   begin 07-drive-1
   geometry "$sheet"
   crop_of "$sheet" "$out/before-drive.png"
-  # The drive buttons sit in the band under the tabs, one every 66 pixels from the left.
-  # The drive buttons sit in the band under the tabs: Drive 1's a sixth of the way across.
-  click_at $((X + WIDTH * 19 / 100)) $((Y + HEIGHT * 86 / 100))
+  # The drive buttons sit in the band under the tabs, 36 pixels wide, one every 85 pixels from
+  # 20 pixels in: Drive 1's middle is 123 pixels from the left, whatever the window's width.
+  click_at $((X + 123 * scale)) $((Y + HEIGHT * 86 / 100))
   sleep 0.5
   shot
   crop_of "$sheet" "$out/after-drive.png"
   differs "$out/before-drive.png" "$out/after-drive.png" || fail "a click on Drive 1 changed nothing"
 }
 
-switch_tab() {   # switch_tab STEP PERCENT: a click on the tab that far across the window
+switch_tab() {   # switch_tab STEP PIXELS: a click on the tab that far from the window's left edge
   begin "$1"
   geometry "$sheet"
   crop_of "$sheet" "$out/before-tab.png"
-  # The tabs run along the top, laid out in dialog units: a tab's place is a share of the width.
-  click_at $((X + WIDTH * $2 / 100)) $((Y + 25 * scale))
+  # The tabs run along the top from the left, each as wide as its caption in the window's font,
+  # whatever the window's width.
+  click_at $((X + $2 * scale)) $((Y + 25 * scale))
   sleep 0.5
   shot
   crop_of "$sheet" "$out/after-tab.png"
@@ -593,8 +594,8 @@ see_icon
 answer_low_space 05-low-space-home /home
 open_sheet 06-sheet-opened
 switch_drive
-switch_tab 08-tab-status 27
-switch_tab 09-tab-history 37
+switch_tab 08-tab-status 172
+switch_tab 09-tab-history 237
 close_sheet 10-quit-question-cancel Escape
 keep_running
 start_again
