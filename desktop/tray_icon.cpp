@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
 #include <QTimer>
+#include <climits>
 
 #include "ui/picture_resource.h"
 
@@ -104,16 +109,15 @@ void CTrayIcon::AddIcon(NotifyHandler handler, std::function<void()> noNotificat
   showsAlarm_ = false;
   tray_->setToolTip(QString::fromLatin1(TRAY_TOOLTIP));
   tray_->setContextMenu(&menu_);
+  menu_.installEventFilter(this);
+  // Presses are watched only while the menu is open.
+  connect(&menu_, &QMenu::aboutToShow, this, [this] { qApp->installEventFilter(this); });
+  connect(&menu_, &QMenu::aboutToHide, this, [this] { qApp->removeEventFilter(this); });
   // The time is taken when the click arrives; what it does runs once the notification area's
   // request has been answered, since it may run a window modally for as long as the user keeps
   // it open.
   connect(tray_.get(), &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            static QElapsedTimer clock;
-            if (!clock.isValid()) clock.start();
-            const int64_t now = clock.elapsed();
-            QTimer::singleShot(0, this, [this, reason, now] { OnActivated(reason, now); });
-          });
+          [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
   tray_->show();
   if (AvailabilityProbe()()) return;
   noNotificationArea_ = std::move(noNotificationArea);
@@ -135,6 +139,12 @@ void CTrayIcon::AddIcon(NotifyHandler handler, std::function<void()> noNotificat
     if (noNotificationArea_) std::exchange(noNotificationArea_, nullptr)();
   });
   areaCheck_.start();
+}
+
+void CTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
+  if (!clock_.isValid()) clock_.start();
+  const int64_t now = clock_.elapsed();
+  QTimer::singleShot(0, this, [this, reason, now] { OnActivated(reason, now); });
 }
 
 void CTrayIcon::BlinkIcon() {
@@ -169,6 +179,36 @@ void CTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason, int64_t no
       return;
   }
   if (handler_) handler_(message);
+}
+
+// Where the notification area is drawn by the program (XEmbed), Qt opens the menu at the pointer,
+// on top of the icon: the second click of a right double-click would then choose the entry under
+// the pointer instead of opening the Credits. The menu is moved off the icon, below it (or above
+// it at the bottom of the screen), so that the second click lands on the icon.
+bool CTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  // While the menu is open, a press outside it only closes it. A right press on the icon, the
+  // second click of a right double-click, still reaches the frame as one.
+  if (event->type() == QEvent::MouseButtonPress && menu_.isVisible() && tray_ &&
+      qobject_cast<QWindow*>(watched)) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::RightButton &&
+        tray_->geometry().contains(press->globalPosition().toPoint())) {
+      menu_.hide();
+      Activated(QSystemTrayIcon::Context);
+      return true;
+    }
+  }
+  if (watched == &menu_ && event->type() == QEvent::Show && tray_) {
+    const QRect icon = tray_->geometry();
+    const QRect menu = menu_.geometry();
+    if (icon.isValid() && menu.intersects(icon)) {
+      const QScreen* screen = menu_.screen();
+      const int bottom = screen ? screen->availableGeometry().bottom() : INT_MAX;
+      const bool below = icon.bottom() + 1 + menu.height() - 1 <= bottom;
+      menu_.move(menu.x(), below ? icon.bottom() + 1 : icon.top() - menu.height());
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 bool CTrayIcon::Visible() const {

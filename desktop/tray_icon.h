@@ -3,6 +3,7 @@
 // every mouse action on the icon to the frame as the mouse message it stands for.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -106,6 +107,14 @@ class CTrayIcon : public QObject {
   // Whether the desktop has a notification area; replaceable where there is no desktop to ask.
   static std::function<bool()>& AvailabilityProbe();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // An action on the icon as it arrives: the time is taken now, what it does runs once the
+  // notification area's request has been answered.
+  void Activated(QSystemTrayIcon::ActivationReason reason);
+
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
   QMenu menu_;
@@ -116,6 +125,7 @@ class CTrayIcon : public QObject {
   int checksLeft_ = 0;
   bool showsAlarm_ = false;
   int64_t lastContextMs_ = -1;
+  QElapsedTimer clock_;
 };
 
 }  // namespace dv

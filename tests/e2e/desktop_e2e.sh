@@ -475,6 +475,20 @@ close_with_done() {   # Done (the window's default button) closes the window
   wait_until "the window closes on Done" window_gone Diskvigil
 }
 
+# A right double-click on the icon opens the Credits (with XEmbed, where the program sees the
+# clicks; a StatusNotifierItem host keeps right clicks for its own menu).
+see_credits() {
+  [ "$host" = trayer ] || return 0
+  begin 11c-credits
+  icon_place
+  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3 sleep 0.1 click 3
+  wait_until "a right double-click opens the Credits" window_shown Credits
+  sleep 0.3
+  shot
+  press_in "$(visible_window Credits)" Return
+  wait_until "the Credits close on Done" window_gone Credits
+}
+
 # Started again while it runs (from the desktop's menu, say): the running copy opens its window
 # and the second copy ends at once.
 start_again() {
@@ -598,6 +612,7 @@ switch_tab 08-tab-status 172
 switch_tab 09-tab-history 237
 close_sheet 10-quit-question-cancel Escape
 keep_running
+see_credits
 start_again
 # The first poll: drive 0, 87 % full, is told about before drive 1 is asked for its health.
 answer_low_space 12-low-space-drive-0 "drive 0" $((60 * tick_ms / 1000 + timeout))
