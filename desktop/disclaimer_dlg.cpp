@@ -4,6 +4,7 @@
 #include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/help_window.h"
+#include "ui/screen_fit.h"
 
 namespace dv {
 
@@ -35,6 +36,7 @@ CDisclaimerDlg::CDisclaimerDlg(const SettingsStore& store, QWidget* parent)
   OnInitDialog();
   // The message is broken into lines by hand: each must fit whole, with the desktop's font too.
   FitDialogToTexts(*this, {messageEdit});
+  FitToScreen(*this);
 }
 
 void CDisclaimerDlg::OnInitDialog() {

@@ -4,6 +4,8 @@
 // run on; 2 bad usage, a bad bay file or an unusable state directory.
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop/instance_socket.h"
 #include "desktop/testing_app.h"
 #include "monitor/command_line.h"
 #include "monitor/distributor_info.h"
 #include "platform/instance_lock.h"
 #include "platform/state_dir.h"
+#include "ui/picture_resource.h"
 
 namespace {
 
@@ -39,9 +43,9 @@ const char* kUsage =
     "  --help             show this help\n"
     "  --version          show the version\n"
     "\n"
-    "One monitor runs per state directory: a second one started on the same directory ends at\n"
-    "once. Exit status: 0 when the monitor ends, 1 no desktop to run on, 2 bad usage, bay file\n"
-    "or state directory.\n";
+    "One monitor runs per state directory: starting it again on the same directory opens the\n"
+    "running monitor's drive information window and ends. Exit status: 0 when the monitor\n"
+    "ends, 1 no desktop to run on, 2 bad usage, bay file or state directory.\n";
 
 std::string ExecutablePath() {
   std::error_code ignored;
@@ -104,7 +108,15 @@ int main(int argc, char** argv) {
   // drive's failure in the history once more) and without any window.
   dv::platform::InstanceLock lock =
       dv::platform::InstanceLock::Acquire(theApp.session()->stateDir());
-  if (lock.outcome() == dv::platform::InstanceLock::Outcome::HeldByAnother) return 0;
+  if (lock.outcome() == dv::platform::InstanceLock::Outcome::HeldByAnother) {
+    // Started again (from the menu, say) while it runs: the running copy opens its window, and
+    // this one ends.
+    std::string why;
+    if (!dv::AskRunningCopyToOpen(options.stateDir, 5000, why))
+      std::cerr << "diskvigil: already running on " << options.stateDir
+                << ", but it could not be asked to open its window: " << why << "\n";
+    return 0;
+  }
   if (lock.outcome() == dv::platform::InstanceLock::Outcome::Failed)
     std::cerr << "diskvigil: " << lock.error()
               << "; cannot tell whether another copy runs, starting anyway\n";
@@ -116,8 +128,17 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/diskvigil.png").arg(size));
+    // Read as PNG by name: QIcon::addFile would load every image plugin to guess the format.
+    icon.addPixmap(QPixmap::fromImage(
+        dv::ReadPng(QStringLiteral(":/icons/hicolor/%1x%1/apps/diskvigil.png").arg(size))));
   QApplication::setWindowIcon(icon);
+
+  dv::CInstanceServer instanceServer;
+  instanceServer.onOpenRequest = [&theApp] { theApp.OnAnotherStart(); };
+  std::string serverError;
+  if (lock.outcome() == dv::platform::InstanceLock::Outcome::Acquired &&
+      !instanceServer.Listen(options.stateDir, serverError))
+    std::cerr << "diskvigil: " << serverError << "; starting it again will not open its window\n";
 
   return theApp.Run();
 }

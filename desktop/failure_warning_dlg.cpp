@@ -4,6 +4,8 @@
 
 #include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
+#include "ui/picture_layer.h"
+#include "ui/screen_fit.h"
 #include "ui/transparent_bitmap.h"
 
 namespace dv {
@@ -26,6 +28,8 @@ CFailureWarningDlg::CFailureWarningDlg(QWidget* parent) : QDialog(parent) {
   okButton->setGeometry(MapDialogRect(*this, 135, 80, 50, 14));
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
   FitDialogToTexts(*this);
+  new PictureLayer(*this, [this](QPainter& painter) { OnPaint(painter); });
+  FitToScreen(*this);
 }
 
 void CFailureWarningDlg::Run(const std::string& text) {
@@ -41,9 +45,7 @@ void CFailureWarningDlg::showEvent(QShowEvent* event) {
   activateWindow();
 }
 
-void CFailureWarningDlg::paintEvent(QPaintEvent* event) {
-  QDialog::paintEvent(event);
-  QPainter painter(this);
+void CFailureWarningDlg::OnPaint(QPainter& painter) {
   DrawTransparentBitmap(155, 60, BANNER_BITMAP, painter, *this);
 }
 

@@ -26,7 +26,8 @@ class CFailureWarningDlg : public QDialog, public FailureWarningDialog {
   QPushButton* okButton = nullptr;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  // The banner, drawn over the dialog (on a layer that moves with the controls).
+  void OnPaint(QPainter& painter);
   void showEvent(QShowEvent* event) override;
 };
 

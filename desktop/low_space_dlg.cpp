@@ -3,6 +3,7 @@
 #include "ui/data_exchange.h"
 #include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
+#include "ui/screen_fit.h"
 
 namespace dv {
 
@@ -38,6 +39,7 @@ CLowSpaceDlg::CLowSpaceDlg(QWidget* parent) : QDialog(parent) {
   connect(okButton, &QPushButton::clicked, this, &CLowSpaceDlg::OnOK);
   connect(viewCapacityButton, &QPushButton::clicked, this, &CLowSpaceDlg::OnViewCapacity);
   FitDialogToTexts(*this);
+  FitToScreen(*this);
 }
 
 int CLowSpaceDlg::Run(LowSpaceRequest& request) {
@@ -46,6 +48,8 @@ int CLowSpaceDlg::Run(LowSpaceRequest& request) {
   warnAtPercent = request.warnAtPercent;
   link->LinkTo(this);
   link->url = webAddress;
+  // No distributor: no offer, and no empty link to click.
+  link->setVisible(!webAddress.isEmpty());
   UpdateData(false, [this](DataExchange& dx) { DoDataExchange(dx); });
   const int result = exec();
   if (result == LOW_SPACE_OK || result == LOW_SPACE_VIEW_CAPACITY)

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
+#include <iostream>
 #include <vector>
 
 #include "desktop/capacity_splash_dlg.h"
@@ -18,6 +21,7 @@
 #include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
 #include "ui/message_box.h"
+#include "ui/picture_resource.h"
 #include "ui/property_page.h"
 #include "ui/ps_diskvigil.h"
 #include "ui/status_page.h"
@@ -30,6 +34,8 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
       state_(state),
       loop_(session.table(), session.settings(), session.history(), state, *this,
             std::move(distributorPath), clock),
+      desktopNotification_(CDesktopNotification::BusProvider()(),
+                           ReadPng(QStringLiteral(":/icons/hicolor/48x48/apps/diskvigil.png"))),
       warningSink_(state, failureWarning_),
       capacitySheet_(*this),
       capacityCheck_(session.table(), loop_.settings, loop_.distributor, state, lowSpaceWarning_,
@@ -40,7 +46,10 @@ CMainFrame::CMainFrame(EngineSession& session, MonitorState& state, std::string 
   // Precise: a coarse timer may fire up to 5 % late on every tick, which over a period of hours
   // adds up to minutes.
   pollTimer_.setTimerType(Qt::PreciseTimer);
+  // The notification first: the dialog is modal and returns only once the user has closed it.
+  loop_.AddFailureSink(desktopNotification_);
   loop_.AddFailureSink(warningSink_);
+  desktopNotification_.onShowStatus = [this](int drive) { ShowFailedDriveStatus(drive); };
   connect(&blinkTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_BLINK); });
   connect(&pollTimer_, &QTimer::timeout, this, [this] { OnTimer(TIMER_POLL); });
 }
@@ -68,16 +77,20 @@ void CMainFrame::ShowCapacitySplash() {
 namespace {
 
 constexpr const char* NO_NOTIFICATION_AREA_TEXT =
-    "This desktop has no notification area, so Diskvigil cannot show its icon, and the drive "
-    "information window cannot be opened from it. Diskvigil goes on monitoring your drives and "
-    "still warns you when one fails or fills up.";
+    "This desktop has no notification area, so Diskvigil cannot show its icon. Diskvigil goes on "
+    "monitoring your drives, warns you when one fails or fills up, and shows its icon as soon as "
+    "a notification area appears. Meanwhile, start Diskvigil again to open the drive information "
+    "window.";
 
 }  // namespace
 
 void CMainFrame::AddIcon() {
+  trayIcon.SetCommandHandler([this](TrayCommand command) { OnTrayCommand(command); });
   // Told from the frame's timer loop, so the monitoring goes on while the box is up.
   trayIcon.AddIcon([this](unsigned mouseMessage) { OnTrayNotify(TRAY_ICON_ID, mouseMessage); },
                    [] {
+                     // Also for whoever started it from a terminal or reads the session's log.
+                     std::cerr << "diskvigil: " << NO_NOTIFICATION_AREA_TEXT << "\n";
                      MessageBox(nullptr, QString::fromLatin1(NO_NOTIFICATION_AREA_TEXT),
                                 QString::fromLatin1(PROGRAM_TITLE), MB_OK | MB_ICONEXCLAMATION);
                    });
@@ -92,8 +105,14 @@ void CMainFrame::RemoveIcon() {
 }
 
 void CMainFrame::StartTimers() {
-  blinkTimer_.start();
   pollTimer_.start();
+}
+
+void CMainFrame::SetBlinkTicking(bool on) {
+  if (!on)
+    blinkTimer_.stop();
+  else if (!blinkTimer_.isActive())
+    blinkTimer_.start();
 }
 
 void CMainFrame::ShowFailureWarning() {
@@ -163,6 +182,33 @@ long CMainFrame::OnTrayNotify(unsigned wParam, unsigned lParam) {
   }
 }
 
+void CMainFrame::OnAnotherStart() {
+  if (loop_.ended()) return;
+  if (!trayIcon.Added()) {
+    if (QWidget* front = QApplication::activeModalWidget()) {
+      front->raise();
+      front->activateWindow();
+    }
+    return;
+  }
+  OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
+}
+
+void CMainFrame::OnTrayCommand(TrayCommand command) {
+  if (loop_.ended()) return;
+  switch (command) {
+    case TrayCommand::Open:
+      OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
+      return;
+    case TrayCommand::CheckNow:
+      loop_.PollDrives();
+      return;
+    case TrayCommand::Quit:
+      loop_.AskToQuit();
+      return;
+  }
+}
+
 void CMainFrame::OpenInfoSheet(int startPage) {
   if (state_.sheetIsOpen) {
     // Asked again while the window runs (by a low disk space warning raised meanwhile): the
@@ -196,8 +242,14 @@ void CMainFrame::OpenInfoSheet(int startPage) {
   ConnectHistoryPage(table, historyPage);
   {
     GuardFlag open(state_.sheetIsOpen);
+    // The icon keeps its picture while the window is open: nothing for the 250 ms tick to do.
+    loop_.UpdateBlinkTicking();
     sheet.exec();
   }
+  // Blinking again, or the quit question that the close box asked for.
+  loop_.UpdateBlinkTicking();
+  // The window's pages and pictures are gone: their memory goes back to the system.
+  QTimer::singleShot(0, [] { malloc_trim(0); });
   ConnectHistoryPage(table, nullptr);
   theSheet = nullptr;
   parametersPage = nullptr;
@@ -210,6 +262,23 @@ void CMainFrame::OpenInfoSheet(int startPage) {
 
 void CMainFrame::ShowHelp(QWidget* over) {
   CHelpWindow::ShowTopic(QString::fromLatin1(HELP_KEYWORD_PROGRAM), over);
+}
+
+void CMainFrame::ShowFailedDriveStatus(int drive) {
+  if (loop_.ended()) return;
+  if (state_.sheetIsOpen && theSheet) {
+    theSheet->SetActivePage(PAGE_STATUS);
+    if (drive >= 0) theSheet->SelectDrive(drive);
+    theSheet->raise();
+    theSheet->activateWindow();
+    return;
+  }
+  // Opened on the Status page, the window chooses the first failed drive by itself.
+  if (state_.sheetOpenCount == 0 && state_.anyFailure) {
+    OpenInfoSheet(PAGE_STATUS);
+    return;
+  }
+  OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
 }
 
 void CMainFrame::OnManualTestFailure() {

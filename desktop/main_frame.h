@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/desktop_notification.h"
 #include "desktop/key_accelerator.h"
 #include "desktop/tray_icon.h"
 #include "monitor/capacity_check.h"
@@ -49,6 +50,7 @@ class CMainFrame : public QObject, public FrameActions {
   void BlinkIcon() override;
   void RemoveIcon() override;
   void StartTimers() override;
+  void SetBlinkTicking(bool on) override;
   void CheckCapacity(int index) override;
   bool AskQuitQuestion() override;
   void EndMonitor() override;
@@ -59,6 +61,12 @@ class CMainFrame : public QObject, public FrameActions {
   // quit question it asked for) is up, a click only brings it forward. A right double-click
   // opens the Credits. Returns 0.
   long OnTrayNotify(unsigned wParam, unsigned lParam);
+  // The program was started again while it runs: what a left click on the icon does, or, while
+  // the start-up has not yet added the icon, its dialog brought forward.
+  void OnAnotherStart();
+  // A command from the icon's menu: open the window as a left click does, check every polled
+  // drive now (the next period counts from here), or ask the quit question.
+  void OnTrayCommand(TrayCommand command);
   // Runs the drive information window on page `startPage` until it closes, and publishes it and
   // its pages meanwhile. While one is open no second one opens.
   void OpenInfoSheet(int startPage);
@@ -67,6 +75,10 @@ class CMainFrame : public QObject, public FrameActions {
   void ShowCredits();
   // The program's help on its own topic, in front of `over`, the modal window that asks for it.
   void ShowHelp(QWidget* over);
+  // The action of the failure's desktop notification: the drive information window on its Status
+  // page with drive `drive` (the first failed one) chosen; an open window is brought forward
+  // and turned to it.
+  void ShowFailedDriveStatus(int drive);
   // Manual Test on the Status page found a failure and recorded it.
   void OnManualTestFailure();
   // The failure warning for every drive failed so far, unless one is showing already.
@@ -76,6 +88,7 @@ class CMainFrame : public QObject, public FrameActions {
   void SetFailureWarningDialog(std::unique_ptr<FailureWarningDialog> dialog);
 
   CTrayIcon trayIcon;
+  CDesktopNotification& desktopNotification() { return desktopNotification_; }
 
  signals:
   // The user confirmed the quit question: the icon is gone and the timers have stopped.
@@ -106,6 +119,7 @@ class CMainFrame : public QObject, public FrameActions {
   };
 
   FailureWarningRelay failureWarning_;
+  CDesktopNotification desktopNotification_;
   FailureWarningSink warningSink_;
   FreshLowSpaceWarning lowSpaceWarning_;
   CapacitySheet capacitySheet_;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -54,6 +56,17 @@ void CTestingApp::ApplyTestingPollTick() {
   frame_->SetPollTickForTesting(static_cast<int>(milliseconds));
 }
 
+void CTestingApp::OnAnotherStart() {
+  if (frame_) {
+    frame_->OnAnotherStart();
+    return;
+  }
+  if (QWidget* front = QApplication::activeModalWidget()) {
+    front->raise();
+    front->activateWindow();
+  }
+}
+
 int CTestingApp::Run() {
   std::string error;
   if (!session_ && !OpenSession(error)) {
@@ -70,6 +83,9 @@ int CTestingApp::Run() {
   }
   // The start-up may already have ended the run (a quit confirmed in a start-up dialog's loop).
   if (frame_->loop().ended()) return 0;
+  // What the start-up's dialogs and pictures took is free again; give it back to the system, so
+  // that the monitor rests in as little memory as it needs.
+  malloc_trim(0);
   return QApplication::exec();
 }
 

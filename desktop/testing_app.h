@@ -41,6 +41,10 @@ class CTestingApp {
   // the frame is then absent and the run ends.
   bool InitInstance();
 
+  // A second start asked for the window: the frame opens it as a click on the icon does; before
+  // the frame runs, the start-up's dialog showing is brought forward.
+  void OnAnotherStart();
+
   EngineSession* session() { return session_.get(); }
   CMainFrame* mainFrame() { return frame_.get(); }
   MonitorState state;

@@ -3,7 +3,9 @@
 // every mouse action on the icon to the frame as the mouse message it stands for.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -18,8 +20,13 @@ namespace dv {
 inline constexpr int TRAY_NORMAL_BITMAP = 151;
 inline constexpr int TRAY_ALARM_BITMAP = 142;
 inline constexpr const char* TRAY_TOOLTIP = "S.M.A.R.T. Info";
+inline constexpr const char* TRAY_MENU_OPEN_TEXT = "&Open Drive Information";
+inline constexpr const char* TRAY_MENU_CHECK_TEXT = "&Check Drives Now";
+inline constexpr const char* TRAY_MENU_QUIT_TEXT = "&Quit Diskvigil";
 inline constexpr int NOTIFICATION_AREA_CHECKS = 30;
 inline constexpr int NOTIFICATION_AREA_CHECK_MS = 1000;
+// After the user has been told, the looks go on at the pace of the polling tick.
+inline constexpr int NOTIFICATION_AREA_LATE_CHECK_MS = 60000;
 
 // The mouse messages the frame's OnTrayNotify tells apart.
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
@@ -34,8 +41,10 @@ using TrayMask = std::array<uint8_t, 32>;
 TrayMask SharedTrayMask();
 
 // The 16 × 16 picture `bitmap` (":/bitmaps/NUMBER.png") with the pixels that `mask` marks made
-// transparent. A null icon when the picture cannot be loaded.
-QImage MaskedTrayPicture(int bitmap, const TrayMask& mask);
+// transparent; with `scale` 2 the same picture drawn at 32 × 32 for dense screens
+// (NUMBER@2x.png), each mask bit standing for two columns. A null icon when the picture cannot be
+// loaded.
+QImage MaskedTrayPicture(int bitmap, const TrayMask& mask, int scale = 1);
 
 // Qt reports a right click on the icon only as a context request. Two of them within the
 // desktop's double-click interval count as a right double-click; the pair is then used up, so a
@@ -43,12 +52,21 @@ QImage MaskedTrayPicture(int bitmap, const TrayMask& mask);
 // number when there is none.
 bool IsSecondContextClick(int64_t& lastMs, int64_t nowMs, int intervalMs);
 
+// What the icon's menu offers.
+enum class TrayCommand {
+  Open,      // the drive information window, as a left click opens it
+  CheckNow,  // check every polled drive now
+  Quit,      // the quit question
+};
+
 class CTrayIcon : public QObject {
   Q_OBJECT
 
  public:
   // Called with the mouse message of each action on the icon.
   using NotifyHandler = std::function<void(unsigned mouseMessage)>;
+  // Called with each command chosen from the icon's menu.
+  using CommandHandler = std::function<void(TrayCommand command)>;
 
   CTrayIcon();
   ~CTrayIcon() override;
@@ -56,8 +74,11 @@ class CTrayIcon : public QObject {
   // Builds both pictures and shows the icon with the normal one; adds it once. When the desktop
   // has no notification area yet (at login the monitor may start before the panel), it looks
   // again once a second; if none has appeared after NOTIFICATION_AREA_CHECKS looks,
-  // `noNotificationArea` runs, once.
+  // `noNotificationArea` runs, once, and the looks go on once a minute until one appears.
   void AddIcon(NotifyHandler handler, std::function<void()> noNotificationArea = {});
+  // Where the commands of the icon's menu go; the menu is there from AddIcon on, and a right
+  // click opens it (the notification area does, for a StatusNotifierItem).
+  void SetCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
   // Swaps between the normal and the alarm picture.
   void BlinkIcon();
   void RemoveIcon();
@@ -71,6 +92,11 @@ class CTrayIcon : public QObject {
   QString ToolTip() const;
   // The picture the icon shows now.
   QIcon CurrentIcon() const;
+  // The icon's menu, one entry per TrayCommand in that order (with a line before Quit).
+  QMenu& ContextMenu() { return menu_; }
+  // Carries out `command` as if chosen from the menu (later, from the event loop: it may run a
+  // window modally, and the menu or the notification area's request must be answered first).
+  void Choose(TrayCommand command);
   // Looks for a notification area while none has been found.
   QTimer& AreaCheckTimer() { return areaCheck_; }
 
@@ -81,14 +107,25 @@ class CTrayIcon : public QObject {
   // Whether the desktop has a notification area; replaceable where there is no desktop to ask.
   static std::function<bool()>& AvailabilityProbe();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // An action on the icon as it arrives: the time is taken now, what it does runs once the
+  // notification area's request has been answered.
+  void Activated(QSystemTrayIcon::ActivationReason reason);
+
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
+  QMenu menu_;
   NotifyHandler handler_;
+  CommandHandler commandHandler_;
   std::function<void()> noNotificationArea_;
   QTimer areaCheck_;
   int checksLeft_ = 0;
   bool showsAlarm_ = false;
   int64_t lastContextMs_ = -1;
+  QElapsedTimer clock_;
 };
 
 }  // namespace dv

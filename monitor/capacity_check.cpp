@@ -39,7 +39,8 @@ bool CapacityCheck::Warn(Threshold which, const std::string& driveName, int32_t 
   LowSpaceRequest request;
   request.message = LowSpaceMessage(driveName, usedPercent, distributor_.name,
                                     distributor_.discountPercent, distributor_.phone);
-  request.webAddress = distributor_.webAddress;
+  // The link belongs to the offer: a web address without a distributor to name has no place.
+  if (!distributor_.name.empty()) request.webAddress = distributor_.webAddress;
   request.warnAtPercent =
       which == Threshold::Drive ? settings_.CapWarnDrivePercent : settings_.CapWarnPartitionPercent;
 

@@ -18,8 +18,11 @@ class FrameActions {
   virtual void AddIcon() = 0;
   virtual void BlinkIcon() = 0;
   virtual void RemoveIcon() = 0;
-  // Starts the 250 ms blink timer, then the one-minute poll timer.
+  // Starts the one-minute poll timer. The 250 ms tick runs only while it has work to do (see
+  // SetBlinkTicking), so that an idle monitor wakes once a minute and no more.
   virtual void StartTimers() = 0;
+  // Starts (true) or stops (false) the 250 ms tick; asked again whenever what it is for changes.
+  virtual void SetBlinkTicking(bool on) = 0;
   // Compares the drive's used space, and its volumes', with the capacity thresholds.
   virtual void CheckCapacity(int index) = 0;
   // Asks whether to stop monitoring; true when the user chose OK.

@@ -20,14 +20,17 @@ inline constexpr int32_t MAX_WARN_PERCENT = 100;
 
 // "Diskvigil has detected that your C:\ drive has reached 85% of capacity.  You may order …":
 // the drive (a volume's root or a model number), the share used, and the distributor's offer.
-// The texts are put in as they are; a percent sign in a name stays a percent sign.
+// Without a distributor (no name) there is no offer to make: the text ends after the first
+// sentence. The texts are put in as they are; a percent sign in a name stays a percent sign.
 std::string LowSpaceMessage(std::string_view driveName, int32_t usedPercent,
                             std::string_view vendorName, int32_t discountPercent,
                             std::string_view vendorPhone);
 
 struct LowSpaceRequest {
-  std::string message;     // LowSpaceMessage
-  std::string webAddress;  // the distributor's web address, shown as a link that opens it
+  std::string message;  // LowSpaceMessage
+  // The distributor's web address, shown as a link that opens it; empty (no link) without a
+  // distributor.
+  std::string webAddress;
   // In: the threshold in force. Out, when the dialog ends with OK or "View Capacity Info": the
   // threshold the user accepted, already checked by the dialog (1 to 100).
   int32_t warnAtPercent = 0;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "monitor/guard_flag.h"
 #include "monitor/polling.h"
 
 namespace dv {
@@ -27,6 +28,7 @@ int MonitorLoop::OnCreate() {
   // The timers start only here, so neither the blink nor a poll can run while the disclaimer or
   // the splash is showing.
   actions_.StartTimers();
+  timersStarted_ = true;
   creditsOpen = 0;
   state_.warningOpen = 0;
   state_.sheetOpenCount = 0;
@@ -48,6 +50,22 @@ void MonitorLoop::OnTimer(unsigned identifier) {
 void MonitorLoop::RecomputeAnyFailure() {
   for (int index = 0; index < DRIVE_COUNT; ++index)
     if (table_.driveFailed[index]) state_.anyFailure = 1;
+  UpdateBlinkTicking();
+}
+
+bool MonitorLoop::BlinkTickWanted() const {
+  return (state_.anyFailure && !state_.sheetIsOpen) || state_.quitRequested;
+}
+
+void MonitorLoop::UpdateBlinkTicking() {
+  if (!timersStarted_ || ended_) return;
+  actions_.SetBlinkTicking(BlinkTickWanted());
+}
+
+void MonitorLoop::AskToQuit() {
+  if (ended_) return;
+  QuitQuestion();
+  UpdateBlinkTicking();
 }
 
 void MonitorLoop::ConsiderWarning() {
@@ -73,18 +91,32 @@ void MonitorLoop::PollDrives() {
 
 void MonitorLoop::OnBlinkTick() {
   if (!state_.sheetIsOpen && state_.anyFailure) actions_.BlinkIcon();
-  if (!state_.quitRequested) return;
-  // Cleared before the question opens: the ticks that keep coming while it is showing must not
-  // ask a second time.
-  state_.quitRequested = 0;
-  if (actions_.AskQuitQuestion()) {
+  if (state_.quitRequested) {
+    // Cleared before the question opens: the ticks that keep coming while it is showing must
+    // not ask a second time.
+    state_.quitRequested = 0;
+    QuitQuestion();
+  }
+  UpdateBlinkTicking();
+}
+
+void MonitorLoop::QuitQuestion() {
+  if (quitQuestionOpen_) return;
+  bool quit = false;
+  {
+    GuardFlag open(quitQuestionOpen_);
+    quit = actions_.AskQuitQuestion();
+  }
+  if (quit) {
     ended_ = true;
     actions_.RemoveIcon();
     actions_.EndMonitor();
-  } else {
-    state_.quitRequested = 0;
-    state_.sheetOpenCount = 0;
+    return;
   }
+  state_.quitRequested = 0;
+  // The window that asked for the question has closed; one asked from the icon's menu may still
+  // be open, and stays counted as open.
+  if (!state_.sheetIsOpen) state_.sheetOpenCount = 0;
 }
 
 void MonitorLoop::OnPollTick() {

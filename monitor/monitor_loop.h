@@ -54,6 +54,18 @@ class MonitorLoop {
   // Sets anyFailure once some drive has a failure recorded; never clears it.
   void RecomputeAnyFailure();
 
+  // Whether the 250 ms tick has work: an icon to blink (a failure is known and the drive
+  // information window is closed) or a quit question to ask.
+  bool BlinkTickWanted() const;
+  // Starts or stops the 250 ms tick as BlinkTickWanted says, once the timers run. The run calls
+  // it itself where it changes what the tick is for; whoever opens or closes the drive
+  // information window, or asks for the quit question, calls it afterwards.
+  void UpdateBlinkTicking();
+
+  // The quit question, asked now (from the icon's menu): OK ends the run as the question on the
+  // tick does; Cancel goes on monitoring. A question already showing is not asked twice.
+  void AskToQuit();
+
   // A reason to warn while a failure is known: the notification rule decides, and a yes goes to
   // every failure sink.
   void ConsiderWarning();
@@ -74,6 +86,8 @@ class MonitorLoop {
  private:
   void OnBlinkTick();
   void OnPollTick();
+  // The question and what its answer does; false when it is showing already.
+  void QuitQuestion();
 
   CDriveTable& table_;
   const SettingsStore& store_;
@@ -83,6 +97,8 @@ class MonitorLoop {
   std::string distributorPath_;
   std::vector<FailureSink*> failureSinks_;
   bool ended_ = false;
+  bool timersStarted_ = false;
+  int32_t quitQuestionOpen_ = 0;
 };
 
 }  // namespace dv

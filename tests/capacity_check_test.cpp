@@ -182,6 +182,23 @@ TEST(CheckCapacity, WarningTellsTheShareAndTheDistributorsOffer) {
             "below to go to their web site for the latest discount offerings.");
 }
 
+// Without a distributor file there is nobody to order from: no offer with blank names, and no
+// link to a web site that is not there (even where a file gives an address but no name).
+TEST(CheckCapacity, WithoutADistributorNameTheWarningMakesNoOfferAndShowsNoLink) {
+  for (const char* address : {"", "http://diskbarn.example/"}) {
+    CapacityRig rig(C85_D40, {"C:\\", "D:\\"});
+    rig.distributor.name.clear();
+    rig.distributor.phone.clear();
+    rig.distributor.webAddress = address;
+    rig.check.CheckCapacity(0);
+    ASSERT_EQ(rig.dialog.shown.size(), 1u) << address;
+    EXPECT_EQ(rig.dialog.shown[0].message,
+              "Diskvigil has detected that your C:\\ drive has reached 85% of capacity.")
+        << address;
+    EXPECT_EQ(rig.dialog.shown[0].webAddress, "") << address;
+  }
+}
+
 TEST(CheckCapacity, DialogAnswersDecideWhatIsStoredAndShown) {
   struct Case {
     const char* what;

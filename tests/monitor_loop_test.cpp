@@ -23,6 +23,8 @@ class RecordingActions : public FrameActions, public FailureSink {
   void BlinkIcon() override { Note("blink"); }
   void RemoveIcon() override { Note("remove icon"); }
   void StartTimers() override { Note("timers"); }
+  // Whether the 250 ms tick runs; not an event of its own, since it is asked after every change.
+  void SetBlinkTicking(bool on) override { blinkTicking = on; }
   // Every reason to warn reaches it: the rule is "every incident" unless a test stores another.
   void Deliver(const FailureNotice&) override { Note("policy"); }
   void CheckCapacity(int index) override { Note("capacity " + std::to_string(index)); }
@@ -39,6 +41,7 @@ class RecordingActions : public FrameActions, public FailureSink {
   }
 
   std::vector<std::string> events;
+  bool blinkTicking = false;
   bool answerOk = false;
   std::function<void()> whileAsking;
   std::function<void(const std::string&)> observe;
@@ -259,6 +262,52 @@ TEST(MonitorBlink, SwapsThePictureWhileAFailureIsKnownAndTheSheetIsClosed) {
     EXPECT_EQ(rig.actions.events, expected)
         << "failure " << c.anyFailure << ", sheet open " << c.sheetIsOpen;
   }
+}
+
+TEST(MonitorBlink, TheQuarterSecondTickRunsOnlyWhileItHasWorkToDo) {
+  LoopRig rig({Drive(0, R"(, "smart": {"status": ["good", "good", "good", "exceeded"]})")},
+              {{"Hours", "0"}, {"Minutes", "0"}});
+  rig.StartQuietly();
+  EXPECT_FALSE(rig.actions.blinkTicking) << "idle: only the one-minute tick runs";
+
+  rig.state.quitRequested = 1;
+  rig.loop.UpdateBlinkTicking();
+  EXPECT_TRUE(rig.actions.blinkTicking) << "a quit question is due";
+  rig.loop.OnTimer(TIMER_BLINK);
+  EXPECT_FALSE(rig.actions.blinkTicking) << "Cancel: nothing left to do";
+
+  rig.loop.OnTimer(TIMER_POLL);
+  ASSERT_EQ(rig.state.anyFailure, 1);
+  EXPECT_TRUE(rig.actions.blinkTicking) << "the poll found a failure: the icon blinks";
+  rig.state.sheetIsOpen = 1;
+  rig.loop.UpdateBlinkTicking();
+  EXPECT_FALSE(rig.actions.blinkTicking) << "the icon keeps its picture while the window is open";
+  rig.state.sheetIsOpen = 0;
+  rig.loop.UpdateBlinkTicking();
+  EXPECT_TRUE(rig.actions.blinkTicking);
+}
+
+TEST(MonitorQuit, FromTheMenuAskedAtOnceAndNeverTwiceAtATime) {
+  LoopRig rig({Drive(0, kHealthy)});
+  rig.StartQuietly();
+  rig.state.sheetIsOpen = 1;
+  rig.state.sheetOpenCount = 1;
+  rig.actions.whileAsking = [&rig] {
+    // Chosen again from the menu, and a close box's request ticking in, while it shows.
+    rig.loop.AskToQuit();
+    rig.state.quitRequested = 1;
+    rig.loop.OnTimer(TIMER_BLINK);
+  };
+  rig.loop.AskToQuit();
+  EXPECT_EQ(rig.actions.events, std::vector<std::string>{"quit?"});
+  EXPECT_FALSE(rig.loop.ended());
+  EXPECT_EQ(rig.state.sheetOpenCount, 1) << "Cancel leaves the open window counted as open";
+
+  rig.actions.whileAsking = nullptr;
+  rig.actions.answerOk = true;
+  rig.loop.AskToQuit();
+  EXPECT_EQ(rig.actions.events, (std::vector<std::string>{"quit?", "quit?", "remove icon", "end"}));
+  EXPECT_TRUE(rig.loop.ended());
 }
 
 TEST(MonitorQuit, CancelKeepsMonitoringAndAsksAgainOnTheNextRequest) {

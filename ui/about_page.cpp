@@ -61,6 +61,14 @@ CPPAbout::CPPAbout(const MonitorState& state, QWidget* parent)
   t.Place();
   new PictureLayer(*this, [this](QPainter& painter) { OnPaint(painter); });
   DoDataExchange(false);
+  // Known from the start, so that the window can make room for its lines before it shows.
+  SetExplanation();
+}
+
+void CPPAbout::SetExplanation() {
+  explanation = QString::fromLatin1(ABOUT_EXPLANATION);
+  QString lines = explanation;
+  explanationEdit->setPlainText(lines.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void CPPAbout::DoDataExchange(bool saveAndValidate) {
@@ -70,9 +78,7 @@ void CPPAbout::DoDataExchange(bool saveAndValidate) {
 void CPPAbout::OnInitDialog() {
   link->LinkTo(this);
   link->url = linkTarget;
-  explanation = QString::fromLatin1(ABOUT_EXPLANATION);
-  QString lines = explanation;
-  explanationEdit->setPlainText(lines.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  SetExplanation();
 }
 
 void CPPAbout::paintEvent(QPaintEvent*) {

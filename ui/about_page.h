@@ -47,11 +47,14 @@ class CPPAbout : public CPropertyPage {
 
  protected:
   void OnInitDialog() override;
+  std::vector<const QPlainTextEdit*> LinesKeptWhole() const override { return {explanationEdit}; }
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void DoDataExchange(bool saveAndValidate);
+  // The explanation, in the edit with its line breaks.
+  void SetExplanation();
   // Draws the pictures over the page.
   void OnPaint(QPainter& painter);
 

@@ -12,8 +12,10 @@
 #include <algorithm>
 
 #include "ui/data_exchange.h"
+#include "ui/dialog_text_fit.h"
 #include "ui/gdi_pie.h"
 #include "ui/info_sheet_globals.h"
+#include "ui/list_columns.h"
 #include "ui/picture_layer.h"
 #include "ui/pie_share.h"
 
@@ -130,8 +132,7 @@ void CPPCapInfo::OnInitDialog() {
   QStringList headings;
   for (const Column& column : COLUMNS) headings << QString::fromLatin1(column.heading);
   volumeList->setHeaderLabels(headings);
-  for (int i = 0; i < static_cast<int>(std::size(COLUMNS)); ++i)
-    volumeList->setColumnWidth(i, COLUMNS[i].width);
+  FitColumns();
   volumeList->header()->setStretchLastSection(false);
   ShowCapacity(SheetSelectedDrive());
   DoDataExchange(false);
@@ -152,8 +153,15 @@ void CPPCapInfo::ShowCapacity(int index) {
     for (const std::string& cell : row) cells << QString::fromStdString(cell);
     volumeList->addTopLevelItem(new QTreeWidgetItem(cells));
   }
+  FitColumns();
   update();
   DoDataExchange(false);
+}
+
+void CPPCapInfo::FitColumns() {
+  std::vector<int> widths;
+  for (const Column& column : COLUMNS) widths.push_back(column.width);
+  FitListColumns(*volumeList, widths);
 }
 
 void CPPCapInfo::OnPaint(QPainter& painter) {
@@ -163,6 +171,11 @@ void CPPCapInfo::OnPaint(QPainter& painter) {
   painter.setPen(QPen(Qt::black, 1));
   const QPoint start(360, 164);
   const QPoint share = PieSharePoint(freePercent, 360, 94.5, 70);
+  // The chart keeps its place in the Graphical Display box when the page has been stretched
+  // across to keep its texts whole, as everything placed in dialog units does.
+  painter.save();
+  const int shift = StretchAcross(start.x(), DialogWidthScale(*this)) - start.x();
+  painter.translate(shift, 0);
   for (int layer = 0; layer < CapacityPie::LAYERS; ++layer) {
     const int o = layer * CapacityPie::LAYER_STEP;
     const QPoint down(0, o);
@@ -173,6 +186,7 @@ void CPPCapInfo::OnPaint(QPainter& painter) {
     Pie(painter, CapacityPie::LEFT, CapacityPie::TOP + o, CapacityPie::RIGHT,
         CapacityPie::BOTTOM + o, share + down, start + down);
   }
+  painter.restore();
   painter.fillRect(freeKey->geometry().adjusted(2, 2, -2, -2), free);
   painter.fillRect(usedKey->geometry().adjusted(2, 2, -2, -2), used);
 }

@@ -77,6 +77,8 @@ class CPPCapInfo : public CPropertyPage {
 
  private:
   void DoDataExchange(bool saveAndValidate);
+  // Each column as wide as its heading and entries need, and at least its own width.
+  void FitColumns();
   // Draws the chart and the colour keys over the page.
   void OnPaint(QPainter& painter);
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
@@ -49,10 +50,14 @@ int LongestLineWidth(const QPlainTextEdit& edit) {
   const QFontMetrics metrics(edit.font());
   for (const QString& line : edit.toPlainText().split(QLatin1Char('\n')))
     longest = std::max(longest, metrics.horizontalAdvance(line));
-  // The frame and the document's margin on both sides, and room for the cursor.
+  // The frame and the document's margin on both sides, room for the cursor, and for the scroll
+  // bar that a box with more lines than it shows (or that ends in blank lines) puts beside them.
   const int margins =
       2 * edit.frameWidth() + 2 * static_cast<int>(std::ceil(edit.document()->documentMargin()));
-  return longest + margins + 2;
+  const int scrollBar = edit.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                            ? 0
+                            : edit.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &edit);
+  return longest + margins + 2 + scrollBar;
 }
 
 }  // namespace
@@ -66,18 +71,20 @@ int StretchAcross(int pixels, double scale) {
   return static_cast<int>(std::lround(pixels * scale));
 }
 
-double FitDialogToTexts(QWidget& dialog, const std::vector<const QPlainTextEdit*>& keepLines) {
-  const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+double TextShortfall(const QWidget& dialog, const std::vector<const QPlainTextEdit*>& keepLines) {
   double scale = 1.0;
   auto require = [&scale](int needed, int width) {
     if (needed > 0 && width > 0) scale = std::max(scale, static_cast<double>(needed) / width);
   };
-  for (const QWidget* control : controls) require(NeededWidth(*control), control->width());
+  for (const QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    require(NeededWidth(*control), control->width());
   for (const QPlainTextEdit* edit : keepLines) require(LongestLineWidth(*edit), edit->width());
-  scale = std::min(scale, MAX_SCALE);
-  if (scale <= 1.0) return 1.0;
+  return std::min(scale, MAX_SCALE);
+}
 
-  for (QWidget* control : controls) {
+void StretchDialogAcross(QWidget& dialog, double scale) {
+  if (scale <= 1.0) return;
+  for (QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     const QRect place = control->geometry();
     const int left = StretchAcross(place.left(), scale);
     const int right = StretchAcross(place.left() + place.width(), scale);
@@ -89,6 +96,11 @@ double FitDialogToTexts(QWidget& dialog, const std::vector<const QPlainTextEdit*
   else
     dialog.resize(width, dialog.height());
   dialog.setProperty(SCALE_PROPERTY, scale);
+}
+
+double FitDialogToTexts(QWidget& dialog, const std::vector<const QPlainTextEdit*>& keepLines) {
+  const double scale = TextShortfall(dialog, keepLines);
+  StretchDialogAcross(dialog, scale);
   return scale;
 }
 

@@ -23,6 +23,13 @@ double DialogWidthScale(const QWidget& dialog);
 // stretched alike. Returns the factor applied.
 double FitDialogToTexts(QWidget& dialog, const std::vector<const QPlainTextEdit*>& keepLines = {});
 
+// The two halves of FitDialogToTexts, for a window whose pages must all be stretched alike: the
+// factor a dialog needs (1 when its texts fit, at most 4/3), and the stretch by a given factor
+// (nothing for 1 or less).
+double TextShortfall(const QWidget& dialog,
+                     const std::vector<const QPlainTextEdit*>& keepLines = {});
+void StretchDialogAcross(QWidget& dialog, double scale);
+
 // A position across, in pixels, as stretched by `scale`: stretching each edge on its own keeps
 // adjoining controls adjoining.
 int StretchAcross(int pixels, double scale);

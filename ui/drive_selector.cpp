@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/picture_resource.h"
 #include "ui/sheet_geometry.h"
 
 namespace dv {
@@ -14,7 +15,7 @@ DriveSelector::DriveSelector(const CDriveTable& table) {
                                           : DriveKind::NonSmartDrive;
   }
   for (std::size_t n = 0; n < pictures_.size(); ++n)
-    pictures_[n] = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(BUTTON_NORMAL_BITMAP + int(n)));
+    pictures_[n] = QPixmap::fromImage(LoadPicture(BUTTON_NORMAL_BITMAP + int(n), 1));
 }
 
 int32_t DriveSelector::SetBlinking(int buttonId, int32_t on) {
@@ -64,9 +65,14 @@ void DriveSelector::DrawButton(int buttonId, bool pressed, QPainter& painter) {
       drive.alertShown = SHOWN_NORMAL;
       break;
   }
-  painter.drawPixmap(QRect(0, 0, DRIVE_BUTTON_WIDTH, DRIVE_BUTTON_HEIGHT),
-                     pictures_[static_cast<std::size_t>(bitmap - BUTTON_NORMAL_BITMAP)],
-                     QRect(0, 0, DRIVE_BUTTON_WIDTH, DRIVE_BUTTON_HEIGHT));
+  const auto n = static_cast<std::size_t>(bitmap - BUTTON_NORMAL_BITMAP);
+  const qreal density = painter.device()->devicePixelRatioF();
+  // The large pictures are loaded the first time a dense screen asks for one.
+  if (density > 1 && largePictures_[n].isNull())
+    largePictures_[n] = QPixmap::fromImage(LoadPicture(bitmap, density));
+  const QPixmap& picture =
+      density > 1 && !largePictures_[n].isNull() ? largePictures_[n] : pictures_[n];
+  painter.drawPixmap(QRect(0, 0, DRIVE_BUTTON_WIDTH, DRIVE_BUTTON_HEIGHT), picture);
 }
 
 bool DriveSelector::Framed(int index, const std::array<int, DRIVE_COUNT>& driveSlots) const {

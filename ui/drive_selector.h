@@ -71,7 +71,8 @@ class DriveSelector {
   std::function<void()> redrawFrames;
 
  private:
-  std::array<QPixmap, 5> pictures_;  // 1084 to 1088
+  std::array<QPixmap, 5> pictures_;       // 1084 to 1088
+  std::array<QPixmap, 5> largePictures_;  // the same at twice the size, for dense screens
 };
 
 }  // namespace dv

@@ -12,6 +12,7 @@
 
 #include "ui/history_report.h"
 #include "ui/info_sheet_globals.h"
+#include "ui/list_columns.h"
 #include "ui/message_box.h"
 
 namespace dv {
@@ -73,8 +74,7 @@ void CPPHistory::OnInitDialog() {
   QStringList headings;
   for (const Column& column : COLUMNS) headings << QString::fromLatin1(column.heading);
   incidentList->setHeaderLabels(headings);
-  for (int i = 0; i < static_cast<int>(std::size(COLUMNS)); ++i)
-    incidentList->setColumnWidth(i, COLUMNS[i].width);
+  FitColumns();
   incidentList->header()->setStretchLastSection(false);
   const int selected = SheetSelectedDrive();
   if (selected >= 0) LoadHistory(selected);
@@ -83,6 +83,13 @@ void CPPHistory::OnInitDialog() {
 void CPPHistory::AppendRow(const QString& number, const QString& time, const QString& date) {
   lastNumber = number;
   incidentList->addTopLevelItem(new QTreeWidgetItem(QStringList{number, time, date}));
+  FitColumns();
+}
+
+void CPPHistory::FitColumns() {
+  std::vector<int> widths;
+  for (const Column& column : COLUMNS) widths.push_back(column.width);
+  FitListColumns(*incidentList, widths);
 }
 
 void CPPHistory::LoadHistory(int index) {
@@ -105,12 +112,16 @@ void CPPHistory::LoadHistory(int index) {
     rows.append(new QTreeWidgetItem(QStringList{lastNumber, time, date}));
   }
   incidentList->addTopLevelItems(rows);
+  FitColumns();
   if (incidentCount > 0) return;
   messageText =
       QString::fromLatin1(IsCapable(table_, index) ? "Drive %1 has not logged any errors."
                                                    : "Drive %1 is not S.M.A.R.T. capable.")
           .arg(index);
-  incidentList->addTopLevelItem(new QTreeWidgetItem(QStringList{messageText}));
+  // The message runs across the whole row rather than being cut at the first column's edge.
+  auto* message = new QTreeWidgetItem(QStringList{messageText});
+  incidentList->addTopLevelItem(message);
+  message->setFirstColumnSpanned(true);
 }
 
 void CPPHistory::AddIncident(int index, const char* text) {

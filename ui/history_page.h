@@ -70,6 +70,8 @@ class CPPHistory : public CPropertyPage {
 
  private:
   void AppendRow(const QString& number, const QString& time, const QString& date);
+  // Each column as wide as its heading and entries need, and at least its own width.
+  void FitColumns();
 
   const CDriveTable& table_;
   HistoryStore& history_;

@@ -20,6 +20,15 @@ void PictureLayer::paintEvent(QPaintEvent*) {
   paint_(painter);
 }
 
+bool PictureLayer::event(QEvent* event) {
+  // Moved onto another surface (a scroll area's canvas): it follows that one's size from now on.
+  if (event->type() == QEvent::ParentChange && parentWidget()) {
+    parentWidget()->installEventFilter(this);
+    setGeometry(parentWidget()->rect());
+  }
+  return QWidget::event(event);
+}
+
 bool PictureLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent()) {
     if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());

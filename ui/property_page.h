@@ -7,6 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
+class QPlainTextEdit;
+
 namespace dv {
 
 class CPropertyPage : public QWidget {
@@ -19,6 +23,8 @@ class CPropertyPage : public QWidget {
   int TemplateWidth() const { return widthDu_; }
   int TemplateHeight() const { return heightDu_; }
   bool WindowExists() const { return initialised_; }
+  // The multi-line edits whose lines, broken by hand, must stay whole (each on one line).
+  virtual std::vector<const QPlainTextEdit*> LinesKeptWhole() const { return {}; }
 
   // Runs the page's initialisation now if its tab has not been shown yet (the sheet does this
   // for its start page, and tests for the page they look at).

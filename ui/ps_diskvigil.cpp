@@ -9,12 +9,15 @@
 #include <QTabWidget>
 
 #include "ui/capacity_info_page.h"
+#include "ui/dialog_text_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/drive_button.h"
 #include "ui/drive_parameters_page.h"
 #include "ui/history_page.h"
 #include "ui/info_sheet_globals.h"
+#include "ui/picture_layer.h"
 #include "ui/property_page.h"
+#include "ui/screen_fit.h"
 #include "ui/sheet_geometry.h"
 #include "ui/status_page.h"
 
@@ -48,7 +51,7 @@ CPSDiskvigil::CPSDiskvigil(const QString& caption, QWidget* parent, int startPag
     if (table.driveFailed[std::size_t(i)]) first = i;
   for (std::size_t i = 0; i < DRIVE_COUNT; ++i) selector.drives[i].selected = int(i) == first;
   selector.redrawFrames = [this] {
-    if (initialised_) update(DriveRowRect(helpBottom_));
+    if (frames_) frames_->update(DriveRowRect(helpBottom_));
   };
 
   done_->setDefault(true);
@@ -109,6 +112,19 @@ void CPSDiskvigil::OnInitDialog() {
   // A start page that is not among the pages leaves the first one showing.
   SetActivePage(startPage_);
 
+  // Laid out in dialog units, a page keeps its proportions with any font; with one whose words
+  // run wide (DejaVu Sans) the pages are stretched across until every one-line text is whole,
+  // all by the same factor so that they keep one width.
+  double stretch = 1.0;
+  for (const CPropertyPage* page : pages_)
+    if (page) stretch = std::max(stretch, TextShortfall(*page, page->LinesKeptWhole()));
+  for (CPropertyPage* page : pages_) {
+    if (!page || DialogWidthScale(*page) != 1.0) continue;
+    StretchDialogAcross(*page, stretch);
+    page->setFixedSize(
+        MapDialogRect(*page, 0, 0, page->TemplateWidth(), page->TemplateHeight()).size());
+  }
+
   // The tabs fill the top; the band under them holds Done and Help at the right and the drive
   // row at the left, both placed from the band's bottom edge.
   const QRect margin = MapDialogRect(*this, 0, 0, MARGIN_DU, MARGIN_DU);
@@ -149,22 +165,26 @@ void CPSDiskvigil::OnInitDialog() {
 
   ++state_.sheetOpenCount;
   blinkFlags = table_.driveFailed;
-  for (int i = 0; i < DRIVE_COUNT; ++i)
+  bool anyBlinks = false;
+  for (int i = 0; i < DRIVE_COUNT; ++i) {
     selector.SetBlinking(DRIVE_BUTTON_ID + i, blinkFlags[std::size_t(i)] ? 1 : 0);
-  blinkTimer_.start();
+    anyBlinks = anyBlinks || blinkFlags[std::size_t(i)];
+  }
+  // The timer only swaps pictures: without a failed drive it has nothing to do.
+  if (anyBlinks) blinkTimer_.start();
+
+  // The frames of the drive row, over the controls.
+  frames_ = new PictureLayer(
+      *this, [this](QPainter& painter) { selector.DrawFrames(painter, slots_, helpBottom_); });
+  // On a screen too small for it (a 1024 x 768 one at scale 2), the window scrolls.
+  FitToScreen(*this);
 
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 3);
+    move(area.x() + (area.width() - this->width()) / 2,
+         area.y() + (area.height() - this->height()) / 3);
   }
   selector.Select(-1, 0);
-}
-
-void CPSDiskvigil::paintEvent(QPaintEvent* event) {
-  QDialog::paintEvent(event);
-  if (!initialised_) return;
-  QPainter painter(this);
-  selector.DrawFrames(painter, slots_, helpBottom_);
 }
 
 void CPSDiskvigil::SelectDrive(int index) {

@@ -76,7 +76,6 @@ class CPSDiskvigil : public QDialog {
   // The window's initialisation, the first time it is shown: the layout of the standard
   // buttons and of the drive row, the blink flags and timer, the place on the screen.
   void OnInitDialog();
-  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   // Escape: as Done, so that nothing is left pending and the icon can open the window again.
   void reject() override;
@@ -95,6 +94,7 @@ class CPSDiskvigil : public QDialog {
   QPushButton* help_;
   QTimer blinkTimer_;
   int helpBottom_ = 0;
+  QWidget* frames_ = nullptr;  // the layer the drive row's frames are drawn on
 };
 
 }  // namespace dv

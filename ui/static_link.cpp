@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "ui/picture_resource.h"
+
 namespace dv {
 namespace {
 
@@ -68,7 +70,8 @@ CStaticLink::CStaticLink(QWidget* parent) : CStaticLink(QString(), parent) {}
 
 CStaticLink::CStaticLink(const QString& text, QWidget* parent)
     : QLabel(text, parent),
-      handCursor(QPixmap(QStringLiteral(":/cursors/236.png")), HAND_HOT_SPOT_X, HAND_HOT_SPOT_Y) {
+      handCursor(QPixmap::fromImage(ReadPng(QStringLiteral(":/cursors/236.png"))), HAND_HOT_SPOT_X,
+                 HAND_HOT_SPOT_Y) {
   // The text may come from a file: it is shown as it is, never as markup.
   setTextFormat(Qt::PlainText);
   QFont underlined = font();

@@ -5,11 +5,12 @@
 #include <QWidget>
 
 #include "ui/dialog_units.h"
+#include "ui/picture_resource.h"
 
 namespace dv {
 
 void DrawTransparentBitmap(int x, int y, int bitmap, QPainter& target, const QWidget& dialog) {
-  QImage picture(QStringLiteral(":/bitmaps/%1.png").arg(bitmap));
+  QImage picture = LoadPicture(bitmap, target.device()->devicePixelRatioF());
   if (picture.isNull()) return;
   picture = picture.convertToFormat(QImage::Format_ARGB32);
   for (int row = 0; row < picture.height(); ++row) {
@@ -18,7 +19,9 @@ void DrawTransparentBitmap(int x, int y, int bitmap, QPainter& target, const QWi
       if ((pixels[column] & 0xFFFFFFu) == MAGENTA_RGB) pixels[column] = 0;
   }
   const QRect point = MapDialogRect(dialog, x, y, 1, 1);
-  const QPoint corner(point.left() - picture.width() / 2, point.top() - picture.height() / 2);
+  // Placed by the size it is shown at, which is the small picture's also for the large one.
+  const QSize shown = picture.deviceIndependentSize().toSize();
+  const QPoint corner(point.left() - shown.width() / 2, point.top() - shown.height() / 2);
   target.save();
   target.setCompositionMode(QPainter::CompositionMode_SourceOver);
   target.drawImage(corner, picture);

@@ -15,7 +15,8 @@ inline constexpr unsigned MAGENTA_RGB = 0xFF00FF;
 // point (x, y) of `dialog`: the top-left corner is the mapped point less half the picture's width
 // and height, rounded towards zero, so an odd-sized picture sits half a pixel right of and below
 // the point. Pixels of exactly RGB(255, 0, 255) leave the target as it was; every other pixel is
-// drawn as it is. A picture that cannot be loaded draws nothing.
+// drawn as it is. On a high-density target the picture drawn at twice the size takes its place,
+// at the same size on the screen. A picture that cannot be loaded draws nothing.
 void DrawTransparentBitmap(int x, int y, int bitmap, QPainter& target, const QWidget& dialog);
 
 }  // namespace dv

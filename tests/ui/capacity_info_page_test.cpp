@@ -50,7 +50,8 @@ TEST(CPPCapInfo, ListsEachVolumeAndTotalsTheBytesNotTheRows) {
   const int widths[] = {36, 40, 36, 40, 47, 50};
   for (int column = 0; column < 6; ++column) {
     EXPECT_EQ(list.headerItem()->text(column), headings[column]);
-    EXPECT_EQ(list.columnWidth(column), widths[column]) << headings[column].toStdString();
+    // At least its own width; wider where the desktop's font needs more for what it shows.
+    EXPECT_GE(list.columnWidth(column), widths[column]) << headings[column].toStdString();
   }
 
   ASSERT_EQ(list.topLevelItemCount(), 2);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -117,6 +118,7 @@ TEST(DriveRow, OneDriveAtPositionTwoTakesTheFirstSlotAndDriveZeroStaysSelectedUn
   EXPECT_EQ(rig.sheet->selector.SelectedDrive(), 2);
   EXPECT_EQ(rig.status->statusText, "No failure to date.");
   EXPECT_TRUE(rig.Framed(0));
+  EXPECT_FALSE(rig.sheet->BlinkTimer().isActive()) << "no failed drive, nothing to blink";
 }
 
 TEST(DriveRow, FourDrivesSitInTheirSlotsAndTheFramesFollowTheFramingState) {
@@ -200,6 +202,23 @@ TEST(DriveRow, AFailedDriveIsSelectedFramedAndBlinksFromTheStart) {
   if (!normalBefore) std::swap(first, second);
   EXPECT_EQ(first, resource(1086));
   EXPECT_EQ(second, resource(1084));
+}
+
+TEST(DriveRow, ADenseScreenGetsTheButtonPicturesDrawnAtTwiceTheSize) {
+  test::BaySession bay(test::Bay({test::BayDrive(0, "healthy"), test::BayDrive(1, "nonsmart")}));
+  DriveSelector selector(bay.table());
+  for (const auto& [id, bitmap] : {std::pair{DRIVE_BUTTON_ID, 1084}, {DRIVE_BUTTON_ID + 1, 1088}}) {
+    QImage dense(72, 88, QImage::Format_RGB32);
+    dense.setDevicePixelRatio(2);
+    {
+      QPainter painter(&dense);
+      selector.DrawButton(id, false, painter);
+    }
+    dense.setDevicePixelRatio(1);
+    EXPECT_EQ(dense, QImage(QStringLiteral(":/bitmaps/%1@2x.png").arg(bitmap))
+                         .convertToFormat(QImage::Format_RGB32))
+        << bitmap;
+  }
 }
 
 TEST(DriveRow, AnAtapiDeviceTakesNoSlot) {

@@ -91,6 +91,23 @@ TEST(LowSpaceDlg, TakesBackAThresholdFrom1To100AndRefusesAnythingElse) {
   }
 }
 
+TEST(LowSpaceDlg, ShowsTheLinkOnlyWhenThereIsAnAddress) {
+  for (const char* address : {"http://diskbarn.example/", ""}) {
+    CLowSpaceDlg dialog;
+    LowSpaceRequest request{
+        "Diskvigil has detected that your C:\\ drive has reached 85% of "
+        "capacity.",
+        address, 80};
+    bool linkShown = false;
+    test::DialogAnswerer answerer([&](QDialog*) {
+      linkShown = dialog.link->isVisible();
+      dialog.okButton->click();
+    });
+    dialog.Run(request);
+    EXPECT_EQ(linkShown, *address != 0) << "address '" << address << "'";
+  }
+}
+
 // The distributor's web address is a link: a click opens it in the browser, and the warning
 // stays open until it is answered.
 TEST(LowSpaceDlg, TheWebAddressIsALinkThatOpensTheDistributorsSite) {

@@ -36,11 +36,11 @@ struct FrameRig {
   test::DialogAnswerer startupDialogs{[](QDialog* shown) { shown->done(1); }};
 };
 
-TEST(MainFrame, StartsItsTwoTimersAndShowsNothing) {
+TEST(MainFrame, IdleOnlyTheMinuteTimerRunsAndNothingShows) {
   FrameRig rig;
   EXPECT_FALSE(rig.frame->blinkTimer().isActive());
   EXPECT_EQ(rig.frame->OnCreate(), 0);
-  EXPECT_TRUE(rig.frame->blinkTimer().isActive());
+  EXPECT_FALSE(rig.frame->blinkTimer().isActive()) << "nothing blinks, no question is due";
   EXPECT_EQ(rig.frame->blinkTimer().interval(), 250);
   EXPECT_TRUE(rig.frame->pollTimer().isActive());
   EXPECT_EQ(rig.frame->pollTimer().interval(), 60000);
@@ -58,6 +58,7 @@ TEST(MainFrame, QuitQuestionOnTheNextBlinkTickCancelThenOk) {
 
   rig.state.quitRequested = 1;
   rig.state.sheetOpenCount = 1;
+  rig.frame->loop().UpdateBlinkTicking();  // as the closing window does
   ASSERT_TRUE(test::WaitUntil([&] { return answerer.seen.size() == 1; }, 3000))
       << "the 250 ms timer asks the question";
   const test::SeenBox& box = answerer.seen[0];
@@ -72,13 +73,14 @@ TEST(MainFrame, QuitQuestionOnTheNextBlinkTickCancelThenOk) {
   EXPECT_FALSE(box.hasOwner) << "the frame has no window to own it";
 
   ASSERT_TRUE(test::WaitUntil([&] { return rig.state.sheetOpenCount == 0; }, 3000));
-  EXPECT_TRUE(rig.frame->blinkTimer().isActive()) << "Cancel keeps monitoring";
-  EXPECT_TRUE(rig.frame->pollTimer().isActive());
+  EXPECT_FALSE(rig.frame->blinkTimer().isActive()) << "nothing more for the quick tick to do";
+  EXPECT_TRUE(rig.frame->pollTimer().isActive()) << "Cancel keeps monitoring";
   EXPECT_EQ(ended, 0);
   test::WaitUntil([] { return false; }, 600);
   EXPECT_EQ(answerer.seen.size(), 1u) << "asked once per close request";
 
   rig.state.quitRequested = 1;
+  rig.frame->loop().UpdateBlinkTicking();
   ASSERT_TRUE(test::WaitUntil([&] { return ended == 1; }, 3000));
   EXPECT_EQ(answerer.seen.size(), 2u);
   EXPECT_FALSE(rig.frame->blinkTimer().isActive());

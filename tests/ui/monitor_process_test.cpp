@@ -10,10 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop/instance_socket.h"
 #include "platform/instance_lock.h"
 #include "platform/registry_store.h"
 #include "settings/settings_store.h"
 #include "support/child_process.h"
+#include "support/modal_answerer.h"
 #include "support/run_process.h"
 #include "support/sim_fixture.h"
 
@@ -105,6 +107,40 @@ TEST(MonitorProgram, ASecondCopyEndsAtOnceAndAKilledOneDoesNotBlockTheNext) {
       20000))
       << Read(third.output);
   EXPECT_TRUE(third.process.Running()) << Read(third.output);
+}
+
+// A second start asks the running copy, through the socket in the state directory, to open its
+// window, and ends; where no copy answers (one that cannot listen), it ends all the same and
+// says why on the terminal.
+TEST(MonitorProgram, ASecondStartAsksTheRunningCopyToOpenItsWindowAndEnds) {
+  for (bool listening : {true, false}) {
+    test::TempDir dir;
+    DisclaimerSwitchedOff(dir.File("state"));
+    // This test is the running copy: it holds the lock and, in the first case, listens.
+    platform::InstanceLock lock = platform::InstanceLock::Acquire(dir.File("state"));
+    ASSERT_EQ(lock.outcome(), platform::InstanceLock::Outcome::Acquired);
+    CInstanceServer server;
+    int requests = 0;
+    server.onOpenRequest = [&requests] { ++requests; };
+    std::string error;
+    if (listening) {
+      ASSERT_TRUE(server.Listen(dir.File("state"), error)) << error;
+    }
+
+    Monitor second(dir, "second");
+    std::optional<int> code;
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return (code = second.process.WaitForExit(0)).has_value(); }, 15000));
+    EXPECT_EQ(*code, 0);
+    if (listening) {
+      EXPECT_TRUE(test::WaitUntil([&] { return requests == 1; }, 3000));
+      EXPECT_EQ(Read(second.output), "") << "ends silently";
+    } else {
+      EXPECT_NE(Read(second.output).find("could not be asked to open its window"),
+                std::string::npos)
+          << Read(second.output);
+    }
+  }
 }
 
 TEST(MonitorProgram, OptionsAndFailuresAreToldOnTheTerminal) {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/startup_messages.h"
 #include "desktop/testing_app.h"
+#include "engine/startup_messages.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"
@@ -59,15 +59,19 @@ TEST(TestingApp, RunsUntilTheQuitQuestionIsAnsweredOk) {
                   {}, {});
   test::ModalAnswerer answerer({QMessageBox::Cancel, QMessageBox::Ok});
   test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
-  // The sheet's close box asks for the question; after Cancel the user closes it once more.
-  QTimer::singleShot(0, [&app] { app.state.quitRequested = 1; });
+  // The sheet's close box asks for the question (and the closing window wakes the 250 ms tick);
+  // after Cancel the user closes it once more.
+  auto requestQuit = [&app] {
+    app.state.quitRequested = 1;
+    app.mainFrame()->loop().UpdateBlinkTicking();
+  };
+  QTimer::singleShot(0, requestQuit);
   bool monitoringAfterCancel = false;
   answerer.afterAnswer = [&](std::size_t answered) {
     if (answered != 1) return;
     CMainFrame* frame = app.mainFrame();
-    monitoringAfterCancel =
-        frame->blinkTimer().isActive() && frame->pollTimer().isActive() && !frame->loop().ended();
-    QTimer::singleShot(300, [&app] { app.state.quitRequested = 1; });
+    monitoringAfterCancel = frame->pollTimer().isActive() && !frame->loop().ended();
+    QTimer::singleShot(300, requestQuit);
   };
   QTimer::singleShot(15000, [] { QCoreApplication::exit(99); });  // a hung run fails, not hangs
 

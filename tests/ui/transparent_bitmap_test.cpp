@@ -90,6 +90,31 @@ TEST(DrawTransparentBitmap, APictureWithoutMagentaIsDrawnWhole) {
   EXPECT_EQ(opaque, d.picture.width() * d.picture.height());
 }
 
+// On a screen of twice the density the picture drawn at twice the size takes the same place, its
+// pixels unscaled, so that it is sharp; without a large picture the small one is scaled up.
+TEST(DrawTransparentBitmap, ADenseTargetGetsTheLargePictureAtTheSamePlace) {
+  QWidget dialog;
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  dialog.setFont(font);
+  Drawn d{BusyTarget(), {}, QImage(QStringLiteral(":/bitmaps/172@2x.png")), {}};
+  ASSERT_EQ(d.picture.size(), QSize(934, 114));
+  d.picture = d.picture.convertToFormat(QImage::Format_ARGB32);
+  d.before = d.before.scaled(d.before.size() * 2);
+  d.after = d.before;
+  d.after.setDevicePixelRatio(2);
+  {
+    QPainter painter(&d.after);
+    DrawTransparentBitmap(160, 100, 172, painter, dialog);
+  }
+  d.after.setDevicePixelRatio(1);
+  d.corner = (QPoint(280, 163) - QPoint(233, 28)) * 2;
+  int keyed = 0, opaque = 0;
+  EXPECT_EQ(Mismatches(d, keyed, opaque), 0);
+  EXPECT_GT(keyed, 4000);
+  EXPECT_GT(opaque, 4000);
+}
+
 TEST(DrawTransparentBitmap, AnUnknownPictureDrawsNothing) {
   const Drawn d = Draw(9999, 60, 30);
   EXPECT_TRUE(d.picture.isNull());

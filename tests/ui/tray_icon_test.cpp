@@ -39,6 +39,26 @@ TEST(TrayPictures, ColumnsZeroFourteenAndFifteenAreSeeThroughOnEveryRow) {
   EXPECT_TRUE(MaskedTrayPicture(1, mask).isNull());
 }
 
+TEST(TrayPictures, TheLargePicturesForDenseScreensKeepTheSameColumnsSeeThrough) {
+  const TrayMask mask = SharedTrayMask();
+  for (int bitmap : {TRAY_NORMAL_BITMAP, TRAY_ALARM_BITMAP}) {
+    const QImage picture = MaskedTrayPicture(bitmap, mask, 2);
+    ASSERT_EQ(picture.size(), QSize(32, 32)) << bitmap;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool seeThrough = x <= 1 || x >= 28;
+        ASSERT_EQ(qAlpha(picture.pixel(x, y)), seeThrough ? 0 : 255)
+            << "bitmap " << bitmap << " at (" << x << ", " << y << ")";
+      }
+  }
+  // The icon offers both sizes, and a dense screen's 16-pixel icon gets the large picture.
+  CTrayIcon icon;
+  icon.AddIcon([](unsigned) {});
+  EXPECT_EQ(icon.normalIcon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+  EXPECT_EQ(icon.normalIcon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+  EXPECT_EQ(icon.alarmIcon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+}
+
 TEST(TrayClicks, TwoContextRequestsWithinTheIntervalAreARightDoubleClick) {
   struct Case {
     std::vector<int64_t> times;
@@ -158,6 +178,64 @@ TEST(TrayIcon, AfterTheCloseBoxAndCancelInTheQuitQuestionAClickOpensTheWindowAga
   EXPECT_EQ(rig.Click(), 0) << "opens again, on the start page of no distributor file";
 }
 
+class FakeWarning : public FailureWarningDialog {
+ public:
+  explicit FakeWarning(std::vector<std::string>& shown) : shown_(shown) {}
+  void Run(const std::string& text) override { shown_.push_back(text); }
+
+ private:
+  std::vector<std::string>& shown_;
+};
+
+// The menu of a right click: its entries, and what each does through the frame.
+TEST(TrayMenu, OpensTheWindowChecksTheDrivesNowAndAsksBeforeQuitting) {
+  TrayRig rig(test::Bay({test::BayDrive(0, "healthy"), test::BayDrive(1, "fails-later")}));
+  std::vector<std::string> warnings;
+  rig.frame.SetFailureWarningDialog(std::make_unique<FakeWarning>(warnings));
+  test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
+  rig.frame.OnCreate();
+  QMenu& menu = rig.frame.trayIcon.ContextMenu();
+  QStringList entries;
+  for (QAction* entry : menu.actions()) entries << (entry->isSeparator() ? "-" : entry->text());
+  EXPECT_EQ(entries,
+            (QStringList{"&Open Drive Information", "&Check Drives Now", "-", "&Quit Diskvigil"}));
+  EXPECT_EQ(menu.defaultAction(), menu.actions()[0]) << "what a left click does";
+
+  // Open: the window, as a left click opens it.
+  int startPage = -1;
+  menu.actions()[0]->trigger();
+  // Runs inside the window's own loop, once the menu's command has opened it.
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(theSheet, nullptr);
+    startPage = theSheet->StartPage();
+    theSheet->OnDone();
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return startPage != -1; }));
+  EXPECT_EQ(startPage, 0);
+
+  // Check Drives Now: a poll long before the hour is up, which finds drive 1 failing.
+  ASSERT_EQ(rig.state.anyFailure, 0);
+  rig.frame.loop().minutesSinceCheck = 17;
+  menu.actions()[1]->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return rig.state.anyFailure == 1; }));
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(rig.frame.loop().minutesSinceCheck, 0u) << "the next period counts from now";
+  EXPECT_TRUE(rig.frame.blinkTimer().isActive()) << "the icon blinks";
+
+  // Quit: the question; Cancel goes on, OK ends.
+  int ended = 0;
+  QObject::connect(&rig.frame, &CMainFrame::ended, [&ended] { ++ended; });
+  test::ModalAnswerer answerer({QMessageBox::Cancel, QMessageBox::Ok});
+  menu.actions()[3]->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return answerer.seen.size() == 1; }));
+  EXPECT_EQ(answerer.seen[0].title, "Quit Diskvigil");
+  EXPECT_FALSE(rig.frame.loop().ended());
+  menu.actions()[3]->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return ended == 1; }));
+  EXPECT_FALSE(rig.frame.trayIcon.Visible());
+  EXPECT_FALSE(rig.frame.pollTimer().isActive());
+}
+
 TEST(TrayIcon, ThePictureAlternatesOnEveryTickWhileTheWindowIsClosedAndStaysWhileOpen) {
   TrayRig rig(test::Bay({test::BayDrive(0, "failed")}));
   rig.frame.AddIcon();
@@ -209,15 +287,6 @@ TEST(TrayIcon, HelpInTheWindowShowsTheProgramsHelpAndStaysWhenTheWindowCloses) {
   QApplication::processEvents();
 }
 
-class FakeWarning : public FailureWarningDialog {
- public:
-  explicit FakeWarning(std::vector<std::string>& shown) : shown_(shown) {}
-  void Run(const std::string& text) override { shown_.push_back(text); }
-
- private:
-  std::vector<std::string>& shown_;
-};
-
 TEST(TrayIcon, AFailureFoundByManualTestWarnsThroughTheFrameAndStartsTheBlink) {
   TrayRig rig(test::Bay({test::BayDrive(0, "healthy"), test::BayDrive(1, "fails-later")}));
   std::vector<std::string> warnings;
@@ -237,7 +306,7 @@ TEST(TrayIcon, AFailureFoundByManualTestWarnsThroughTheFrameAndStartsTheBlink) {
   EXPECT_EQ(rig.state.warningOpen, 0);
 }
 
-TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
+TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndItKeepsLooking) {
   auto& probe = CTrayIcon::AvailabilityProbe();
   const std::function<bool()> kept = probe;
   struct Case {
@@ -248,7 +317,9 @@ TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
   const Case cases[] = {
       {"none appears", 0, 1},
       {"the panel starts a little after the monitor", 3, 0},
+      {"the panel starts long after the user was told", NOTIFICATION_AREA_CHECKS + 4, 1},
   };
+  constexpr int LOOKS = NOTIFICATION_AREA_CHECKS + 10;
   for (const Case& c : cases) {
     int checks = 0;
     probe = [&] { return c.appearsAtCheck && checks >= c.appearsAtCheck; };
@@ -256,25 +327,34 @@ TEST(TrayIcon, WithoutANotificationAreaTheUserIsToldOnceAndMonitoringGoesOn) {
     test::ModalAnswerer answerer({QMessageBox::Ok});
     test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
     bool monitoring = false;
-    answerer.afterAnswer = [&](std::size_t) {
-      monitoring = rig.frame.blinkTimer().isActive() && rig.frame.pollTimer().isActive();
-    };
+    answerer.afterAnswer = [&](std::size_t) { monitoring = rig.frame.pollTimer().isActive(); };
     EXPECT_EQ(rig.frame.OnCreate(), 0) << c.what;
     QTimer& areaCheck = rig.frame.trayIcon.AreaCheckTimer();
     EXPECT_TRUE(areaCheck.isActive()) << c.what;
-    for (checks = 1; checks <= NOTIFICATION_AREA_CHECKS && areaCheck.isActive(); ++checks) {
+    EXPECT_EQ(areaCheck.interval(), 1000) << c.what;
+    testing::internal::CaptureStderr();
+    for (checks = 1; checks <= LOOKS && areaCheck.isActive(); ++checks) {
       if (checks == NOTIFICATION_AREA_CHECKS) {
-        EXPECT_TRUE(answerer.seen.empty()) << c.what << ": not before the last look";
+        EXPECT_TRUE(answerer.seen.empty()) << c.what << ": not before the last quick look";
       }
       ASSERT_TRUE(QMetaObject::invokeMethod(&areaCheck, "timeout"));
+      if (checks == NOTIFICATION_AREA_CHECKS && !c.appearsAtCheck) {
+        EXPECT_EQ(areaCheck.interval(), 60000) << "looks on once a minute, no more often";
+      }
     }
-    EXPECT_FALSE(areaCheck.isActive()) << c.what;
-    ASSERT_EQ(answerer.seen.size(), c.boxes) << c.what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(areaCheck.isActive(), c.appearsAtCheck == 0) << c.what;
+    ASSERT_EQ(answerer.seen.size(), c.boxes) << c.what << ": told once";
     if (c.boxes) {
       EXPECT_TRUE(answerer.seen[0].text.startsWith("This desktop has no notification area"))
           << answerer.seen[0].text.toStdString();
       EXPECT_EQ(answerer.seen[0].title, "Diskvigil");
       EXPECT_TRUE(monitoring) << "the timers run while the box is up";
+      // (Qt's own offscreen platform adds remarks of its own.)
+      EXPECT_EQ(said.rfind("diskvigil: " + answerer.seen[0].text.toStdString() + "\n", 0), 0u)
+          << "and on stderr: " << said;
+    } else {
+      EXPECT_EQ(said.find("diskvigil:"), std::string::npos) << c.what;
     }
     EXPECT_TRUE(rig.frame.trayIcon.Visible()) << c.what;
   }

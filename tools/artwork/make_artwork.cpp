@@ -54,7 +54,15 @@ struct Picture {
   Background background;
   QString role;  // one line: what the user sees it as
   Draw draw;
+  // 2: the same picture drawn at twice the size (NUMBER@2x.png), for high-density screens; `size`
+  // stays the size it is shown at, and the drawing works in those units.
+  int scale = 1;
 };
+
+// The picture's size in pixels.
+QSize PixelSize(const Picture& pic) {
+  return pic.size * pic.scale;
+}
 
 // ---- fonts -------------------------------------------------------------------------------------
 
@@ -174,6 +182,43 @@ void DrawTrayTile(QPainter& p, const QRect&, bool alarm) {
   for (const std::string& r : rows) view.push_back(r.c_str());
   inks.insert(inks.end(), {{'R', 0xFFFF0000}, {'S', 0xFFC0C0C0}});
   DrawPixelMap(p, {0, 0}, view, inks);
+}
+
+// The tray tile at twice the size, for high-density screens: the same tile drawn smoothly
+// instead of pixel by pixel. Its columns 0 and 1 and 28 to 31 are black and see-through, as
+// columns 0, 14 and 15 are in the small one.
+void DrawTrayTileLarge(QPainter& p, const QRect& r, bool alarm) {
+  p.save();
+  p.fillRect(r, Qt::black);
+  const QRectF tile(1, 0, 13, 16);  // in the small tile's units, drawn at twice the size
+  const QColor white(0xFF, 0xFF, 0xFF), silver(0xC0, 0xC0, 0xC0), grey(0x80, 0x80, 0x80);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (!alarm) {
+    p.fillRect(tile, silver);
+  } else {
+    // Red and grey checks, half a small pixel each.
+    for (int y = 0; y < 32; ++y)
+      for (int x = 2; x < 28; ++x)
+        p.fillRect(QRectF(x / 2.0, y / 2.0, 0.5, 0.5), (x + y) % 2 == 0 ? QColor(Qt::red) : silver);
+  }
+  if (!alarm) {
+    p.fillRect(QRectF(1, 0, 13, 0.5), white);
+    p.fillRect(QRectF(1, 0, 0.5, 16), white);
+    p.fillRect(QRectF(13.5, 0, 0.5, 16), grey);
+    p.fillRect(QRectF(1, 15.5, 13, 0.5), grey);
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(7.5, 6.5);
+  p.setPen(QPen(QColor(0x80, 0x80, 0x00), 0.5));
+  p.setBrush(QColor(0xFF, 0xFF, 0x00));
+  p.drawEllipse(centre, 4.25, 4.25);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawEllipse(centre, 0.6, 0.6);
+  p.setPen(QPen(QColor(0x00, 0x60, 0x00), 0.25));
+  p.setBrush(QColor(0x00, 0xFF, 0x00));
+  p.drawRoundedRect(QRectF(3.1, 12.1, 1.8, 1.8), 0.3, 0.3);
+  p.restore();
 }
 
 // Pointing hand for the web address link; its hot spot is the tip of the finger.
@@ -531,7 +576,10 @@ void DrawDriveButton(QPainter& p, const QRect& r, Lamp lamp, bool pressed, bool 
   const QColor face(0xEF, 0xEF, 0xEF);
   p.fillRect(r, face);
 
-  QImage drive(r.size(), QImage::Format_ARGB32_Premultiplied);
+  // Drawn apart at the target's pixel density, so that a large picture is as sharp as a small one.
+  const qreal density = p.device()->devicePixelRatioF();
+  QImage drive(r.size() * density, QImage::Format_ARGB32_Premultiplied);
+  drive.setDevicePixelRatio(density);
   drive.fill(Qt::transparent);
   {
     QPainter d(&drive);
@@ -621,6 +669,10 @@ Picture Bitmap(int number, int width, int height, Background background, const c
 
 Draw Tray(bool alarm) {
   return [=](QPainter& p, const QRect& r) { DrawTrayTile(p, r, alarm); };
+}
+
+Draw LargeTray(bool alarm) {
+  return [=](QPainter& p, const QRect& r) { DrawTrayTileLarge(p, r, alarm); };
 }
 
 Draw Banner(Sign sign, std::optional<Panel> panel, QColor ink, std::vector<BannerLine> lines) {
@@ -745,6 +797,20 @@ std::vector<Picture> Pictures() {
              Mark({"Zanderby", "", kSans, true, false, 0, QColor(0x00, 0x6E, 0x4F),
                    QColor(0x00, 0x6E, 0x4F), true})),
   };
+  // Every bitmap also at twice the size (NUMBER@2x.png), for high-density screens. The tray
+  // tiles, pixel maps at their small size, are drawn smoothly there, in full colour.
+  const std::size_t bitmaps = t.size();
+  for (std::size_t i = 0; i < bitmaps; ++i) {
+    Picture large = t[i];
+    large.file = QStringLiteral("bitmaps/%1@2x.png").arg(large.number);
+    large.role = QStringLiteral("%1 (twice the size)").arg(large.number);
+    large.scale = 2;
+    if (large.background == SixteenColours) {
+      large.background = Opaque;
+      large.draw = LargeTray(large.number == 142);
+    }
+    t.push_back(large);
+  }
   // Hand cursor of the web address link.
   t.push_back({QStringLiteral("cursors/236.png"), 236, QSize(32, 32), Alpha,
                QStringLiteral("Hand cursor over a web address (hot spot at the finger tip)"),
@@ -760,14 +826,17 @@ std::vector<Picture> Pictures() {
 // ---- rendering ---------------------------------------------------------------------------------
 
 QImage Render(const Picture& pic) {
-  QImage drawn(pic.size, QImage::Format_ARGB32_Premultiplied);
+  QImage drawn(PixelSize(pic), QImage::Format_ARGB32_Premultiplied);
+  // The drawing works in the units of the size shown; the image holds `scale` pixels per unit.
+  drawn.setDevicePixelRatio(pic.scale);
   drawn.fill(Qt::transparent);
   {
     QPainter p(&drawn);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    pic.draw(p, drawn.rect());
+    pic.draw(p, QRect(QPoint(0, 0), pic.size));
   }
+  drawn.setDevicePixelRatio(1);
   if (pic.background == Background::Alpha) {
     QImage out = drawn.convertToFormat(QImage::Format_ARGB32);
     if (pic.number == 236) {
@@ -777,7 +846,7 @@ QImage Render(const Picture& pic) {
     return out;
   }
   // Flatten: what was drawn goes onto the window colour; what was not becomes magenta.
-  QImage out(pic.size, QImage::Format_RGB32);
+  QImage out(drawn.size(), QImage::Format_RGB32);
   out.fill(kWindowGrey);
   {
     QPainter p(&out);
@@ -835,7 +904,7 @@ QString BackgroundText(Background b) {
 QString Title(const Picture& pic) {
   return QStringLiteral("%1   %2   %3")
       .arg(pic.number != 0 ? QString::number(pic.number) : QStringLiteral("icon"),
-           SizeText(pic.size), BackgroundText(pic.background));
+           SizeText(PixelSize(pic)), BackgroundText(pic.background));
 }
 
 // Every picture with its number, size and role; magenta pictures also as a dialog shows them, and
@@ -852,7 +921,7 @@ QImage ContactSheet(const std::vector<Picture>& pictures, const std::vector<QIma
   };
   std::vector<Cell> cells;
   auto cellSize = [&](size_t i) {
-    const QSize s = pictures[i].size;
+    const QSize s = PixelSize(pictures[i]);
     int w = s.width(), h = s.height();
     if (pictures[i].background == Background::Magenta) w += gap + s.width();
     if (std::max(s.width(), s.height()) <= 48) {
@@ -976,8 +1045,9 @@ int Generate(const QString& resDir, const QString& sheetPath) {
 // What is wrong with one committed picture, or an empty text.
 QString Problem(const Picture& pic, const QImage& img) {
   if (img.isNull()) return QStringLiteral("missing or not a PNG picture");
-  if (img.size() != pic.size) {
-    return QStringLiteral("is %1, should be %2").arg(SizeText(img.size()), SizeText(pic.size));
+  if (img.size() != PixelSize(pic)) {
+    return QStringLiteral("is %1, should be %2")
+        .arg(SizeText(img.size()), SizeText(PixelSize(pic)));
   }
   const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
   int magenta = 0, clear = 0, opaque = 0, offPalette = 0;

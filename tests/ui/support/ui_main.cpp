@@ -16,6 +16,9 @@ class QtApplicationEnvironment : public ::testing::Environment {
   QtApplicationEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
   void SetUp() override {
+    // No test reaches the desktop of whoever runs the tests: a failure found in a test sends no
+    // notification there. Tests of the notifications bring a bus of their own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/diskvigil-tests-use-their-own-bus");
     app_ = std::make_unique<QApplication>(argc_, argv_);
     // As in the monitor, which lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
