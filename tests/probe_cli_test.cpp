@@ -1,5 +1,6 @@
 // diskvigil-probe as users script it: its JSON, its exit codes and what it leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,9 @@ std::string Fixture(const std::string& name) {
   return std::string(DV_FIXTURE_DIR) + "/" + name;
 }
 
-test::ProcessResult Probe(std::vector<std::string> arguments) {
+test::ProcessResult Probe(std::vector<std::string> arguments, int timeoutMs = -1) {
   arguments.insert(arguments.begin(), DV_PROBE_PATH);
-  return test::RunProcess(arguments);
+  return test::RunProcess(arguments, {}, timeoutMs);
 }
 
 json Parse(const test::ProcessResult& run) {
@@ -106,6 +107,11 @@ TEST(ProbeCommand, NothingToMonitorGivesExitCodeThreeAndTheMessage) {
 TEST(ProbeCommand, BadUsageOrBayFileGivesExitCodeTwoAndWritesNothing) {
   test::TempDir dir;
   std::ofstream(dir.File("broken.json")) << R"({"drives": [{"index": 7}]})";
+  std::ofstream(dir.File("overflow.json")) << R"({"platform": -1e309})";
+  std::ofstream(dir.File("overflow-in-list.json"))
+      << R"({"volumes": [{"root": "C:\\", "totalBytes": 1e400}]})";
+  ASSERT_EQ(mkfifo(dir.File("fifo.json").c_str(), 0600), 0);
+  std::ofstream(dir.File("huge.json")) << "{}" << std::string(5 * 1024 * 1024, ' ');
   const std::string state = dir.File("state");
   struct Case {
     std::vector<std::string> args;
@@ -117,13 +123,22 @@ TEST(ProbeCommand, BadUsageOrBayFileGivesExitCodeTwoAndWritesNothing) {
       {{"--frobnicate"}, "unknown option: --frobnicate"},
       {{"--simulate"}, "--simulate needs"},
       {{"--trace", dir.File("t")}, "--trace"},
+      // A number beyond a double: refused with its path, not an uncaught exception (abort).
+      {{"--simulate", dir.File("overflow.json")}, "overflow.json: $.platform: "},
+      {{"--simulate", dir.File("overflow-in-list.json")},
+       "overflow-in-list.json: $.volumes[0].totalBytes: "},
+      // What is no bay file is refused unread: a pipe would block, a device never end.
+      {{"--simulate", dir.File("fifo.json")}, "fifo.json: not a regular file"},
+      {{"--simulate", "/dev/zero"}, "/dev/zero: not a regular file"},
+      {{"--simulate", dir.File("huge.json")}, "huge.json: larger than 4 MiB"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--state-dir", state});
     if (c.args.size() == 1 && c.args[0] == "--simulate")
       args = {"--state-dir", state, "--simulate"};
-    auto run = Probe(args);
+    auto run = Probe(args, 20000);
+    EXPECT_FALSE(run.timedOut) << c.message;
     EXPECT_EQ(run.exitCode, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << c.message;
