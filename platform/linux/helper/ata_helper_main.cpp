@@ -2,8 +2,8 @@
 // privilege to, and exits. It carries a file capability (CAP_SYS_RAWIO for ATA pass-through,
 // CAP_DAC_READ_SEARCH to open a disk the user cannot read), so everything it is given is checked
 // before any of that privilege is used: the request against the exact set the monitor sends, the
-// device against "a block device node under /dev". It keeps no state, reads no environment,
-// writes no file, and answers on stdout with the exit codes of ata_helper_protocol.h.
+// device against "a whole disk's block device node under /dev". It keeps no state, reads no
+// environment, writes no file, and answers on stdout with the exit codes of ata_helper_protocol.h.
 #include <linux/capability.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,9 +29,10 @@ namespace {
 const char* kUsage =
     "usage: diskvigil-ata DEVICE < REQUEST\n"
     "       diskvigil-ata --open DEVICE\n"
-    "Sends one identify or S.M.A.R.T. query, read from stdin, to the block device DEVICE under\n"
-    "/dev and writes the answer to stdout; with --open only opens DEVICE and closes it. Run by\n"
-    "Diskvigil; docs/linux-drives.md describes the request, the answer and the exit codes.\n";
+    "Sends one identify or S.M.A.R.T. query, read from stdin, to DEVICE, the block device of a\n"
+    "whole disk under /dev, and writes the answer to stdout; with --open only opens DEVICE and\n"
+    "closes it. Run by Diskvigil; docs/linux-drives.md describes the request, the answer and\n"
+    "the exit codes.\n";
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
