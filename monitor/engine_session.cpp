@@ -41,13 +41,17 @@ std::unique_ptr<EngineSession> EngineSession::Open(const CommandLine& options,
       bay.empty() ? OpenRealDrives(options.drives) : OpenSimulatedBay(bay, options.trace, error);
   if (!session->devices_) return nullptr;
 
-  session->stateDir_ = platform::ResolveStateDir(options.stateDir);
-  if (!platform::PrepareStateDir(session->stateDir_, error)) return nullptr;
-  session->registry_ = std::make_unique<platform::RegistryStore>(session->stateDir_);
-  if (!session->registry_->IsOpen()) {
-    error = session->registry_->Error();
-    return nullptr;
-  }
+  session->saveTrouble_ = std::make_unique<platform::SaveTrouble>();
+  std::string problem;
+  if (std::optional<std::string> dir =
+          platform::PrepareStateDir(platform::ResolveStateDir(options.stateDir), problem))
+    session->stateDir_ = *dir;
+  else
+    session->saveTrouble_->Report(problem +
+                                  "; settings and failure histories are neither read "
+                                  "nor saved");
+  session->registry_ =
+      std::make_unique<platform::RegistryStore>(session->stateDir_, session->saveTrouble_.get());
   session->settings_ = std::make_unique<SettingsStore>(*session->registry_);
   session->table_ = std::make_unique<CDriveTable>(*session->devices_);
   session->history_ =

@@ -205,7 +205,16 @@ TEST_F(HistoryStoreTest, FileHeldByAnotherCopyIsWaitedForAndNeverReplaced) {
     Append(0, "2:01 2/2/02");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
         << "the append waits before it gives up";
+    EXPECT_EQ(run.told
+                  .With("the failure of drive 0 (DISK) found at 2:01 2/2/02 was not recorded in "
+                        "its history: its history file cannot be locked: another program holds it")
+                  .size(),
+              1u)
+        << "and says so: " << run.told.All();
     EXPECT_EQ(Read(0, 0), "(none)") << "a reader gives up too";
+    EXPECT_EQ(Read(0, 0), "(none)");
+    EXPECT_EQ(run.told.With("the failure history of drive 0 (DISK) cannot be read: ").size(), 1u)
+        << "once: " << run.told.All();
   }
   EXPECT_EQ(Registered(0), file) << "the busy file stays registered";
   EXPECT_EQ(HistoryFiles(dir.path()).size(), 1u) << "no replacement file";
@@ -223,6 +232,7 @@ TEST_F(HistoryStoreTest, FileHeldByAnotherCopyIsWaitedForAndNeverReplaced) {
   Append(0, "2:02 2/2/02");
   releaser.join();
   EXPECT_EQ(ReadLast(0), "2:02 2/2/02");
+  EXPECT_EQ(run.told.lines.size(), 2u) << run.told.All();
 }
 
 TEST_F(HistoryStoreTest, HostileFileNamesAreNeverWrittenNorRead) {
@@ -286,6 +296,13 @@ TEST_F(HistoryStoreTest, NoFileIsMadeWhenAll26NamesAreTaken) {
   EXPECT_EQ(HistoryFiles(dir.path()).size(), 26u);
   for (const std::string& name : HistoryFiles(dir.path()))
     EXPECT_EQ(FileText(dir.File(name)), "") << name << " was taken over";
+  EXPECT_EQ(
+      run.told.With("drive 0 (DISK) has no history file: no history file name is free").size(), 1u)
+      << run.told.All();
+  EXPECT_EQ(
+      run.told.With("the failure of drive 0 (DISK) found at 5:55 5/5/05 was not recorded").size(),
+      1u)
+      << run.told.All();
 }
 
 TEST_F(HistoryStoreTest, TornTailIsNoRecordAndTheNextAppendReplacesIt) {

@@ -1,6 +1,7 @@
 // diskvigil-probe as users script it: its JSON, its exit codes and what it leaves behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,9 @@
 #include "engine/startup_messages.h"
 #include "support/run_process.h"
 #include "support/sim_fixture.h"
+#include "support/small_disk.h"
+#include "support/store_fixture.h"
+#include "support/unprivileged.h"
 
 namespace dv {
 namespace {
@@ -144,6 +148,115 @@ TEST(ProbeCommand, BadUsageOrBayFileGivesExitCodeTwoAndWritesNothing) {
     EXPECT_TRUE(run.out.empty()) << c.message;
     EXPECT_FALSE(fs::exists(state)) << c.message << ": the state directory was touched";
   }
+}
+
+// Whatever the state directory does not allow, the drives are checked and reported, and stderr
+// says what could not be saved. A table of the directories users and machines come with.
+TEST(ProbeCommand, ChecksTheDrivesWhateverTheStateDirectoryAllowsAndSaysWhatWasNotSaved) {
+  test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.File("real").c_str(), dir.File("linked").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("open to all").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.File("open to all").c_str(), 0777), 0);
+  std::ofstream(dir.File("a file")) << "x";
+  struct Case {
+    const char* what;
+    std::string stateDir;
+    std::vector<std::string> told;  // nothing: nothing to tell
+    std::string storeAt;            // where the store then lies; empty: nowhere
+  };
+  const Case cases[] = {
+      {"a link to the directory", dir.File("linked"), {}, dir.File("real/registry.db")},
+      {"a directory anyone may write",
+       dir.File("open to all"),
+       {"may be written by others (mode 0777): make it private with: chmod go-w " +
+            dir.File("open to all"),
+        "the failure of drive 3 (FAILING ONE) found at ",
+        " was not recorded in its history: no usable state directory"},
+       ""},
+      {"a directory that cannot be made",
+       dir.File("a file/state"),
+       {"cannot create the state directory " + dir.File("a file/state")},
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto run = Probe(
+        {"--simulate", Fixture("drive-failing-at-start.json"), "--state-dir", c.stateDir}, 20000);
+    EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+    json doc = Parse(run);
+    EXPECT_EQ(doc["drives"][3]["failed"], 1) << c.what;
+    EXPECT_EQ(doc["drives"][0]["present"], 1) << c.what;
+    if (c.told.empty()) {
+      EXPECT_EQ(run.err, "") << c.what;
+    }
+    for (const std::string& part : c.told)
+      EXPECT_NE(run.err.find(part), std::string::npos) << c.what << ": " << run.err;
+    if (!c.storeAt.empty()) {
+      EXPECT_TRUE(fs::exists(c.storeAt)) << c.what;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("open to all"))) << "nothing is written where others write";
+}
+
+TEST(ProbeCommand, APipeUnderAHistoryFilesNameNeverHangsTheProbe) {
+  test::TempDir dir;
+  std::vector<std::string> args = {"--simulate", Fixture("drive-failing-at-start.json"),
+                                   "--state-dir", dir.path()};
+  ASSERT_EQ(Probe(args).exitCode, 1);
+  std::vector<std::string> files = test::HistoryFiles(dir.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string file = dir.File(files[0]);
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+  auto run = Probe(args, 20000);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Parse(run)["drives"][3]["incidents"].empty());
+  EXPECT_NE(run.err.find("the failure history of drive 3 (FAILING ONE) cannot be read: " + file +
+                         " is not a regular file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("was not recorded in its history: " + file + " is not a regular file"),
+            std::string::npos)
+      << run.err;
+}
+
+// The machine of a user whose home is linked to another disk that has filled up, with a store
+// that root made: everything that could go wrong with the state directory at once.
+TEST(ProbeCommand, ChecksTheDrivesThroughALinkOnAFullDiskWithAStoreItMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk and changing users need root";
+  test::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  test::SmallDisk disk(dir.File("disk"), 1 << 20);
+  if (!disk.problem().empty()) GTEST_SKIP() << disk.problem();
+  const std::string state = dir.File("disk/state");
+  ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+  std::vector<std::string> args = {"--simulate", Fixture("drive-failing-at-start.json")};
+  // Root's run leaves a store and a history; the history may be read by the user.
+  auto first = Probe({args[0], args[1], "--state-dir", state});
+  ASSERT_EQ(first.exitCode, 1) << first.err;
+  ASSERT_EQ(first.err, "");
+  for (const std::string& name : test::HistoryFiles(state))
+    ASSERT_EQ(chmod((state + "/" + name).c_str(), 0644), 0);
+  ASSERT_EQ(chown(state.c_str(), test::NOBODY, test::NOBODY), 0);
+  ASSERT_EQ(symlink(state.c_str(), dir.File("home").c_str()), 0);
+  ASSERT_TRUE(disk.Fill());
+
+  auto run =
+      test::RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        DV_PROBE_PATH, args[0], args[1], "--state-dir", dir.File("home")},
+                       {}, 20000);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  json doc = Parse(run);
+  EXPECT_EQ(doc["drives"][3]["failed"], 1);
+  EXPECT_EQ(doc["drives"][3]["incidents"].size(), 1u) << "the earlier history is read";
+  EXPECT_NE(run.err.find("diskvigil-probe: " + state + "/registry.db"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("diskvigil-probe: the failure of drive 3 (FAILING ONE) found at "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" was not recorded in its history: "), std::string::npos) << run.err;
 }
 
 TEST(ProbeCommand, TraceRecordsEveryRequestOfTheStartUp) {
