@@ -1,7 +1,8 @@
 // diskvigil: the tray monitor. Watches the S.M.A.R.T. health and the used space of the drives from
 // the notification area until the user quits it. Exit codes: 0 after the user quit, when nothing
 // can be monitored, or when another copy already monitors the state directory; 1 no desktop to
-// run on; 2 bad usage, a bad bay file or an unusable state directory.
+// run on; 2 bad usage or a bad bay file. A state directory that cannot be used stops nothing: the
+// monitor watches the drives and says what it cannot save.
 #include <QApplication>
 #include <QIcon>
 
@@ -40,8 +41,9 @@ const char* kUsage =
     "  --version          show the version\n"
     "\n"
     "One monitor runs per state directory: a second one started on the same directory ends at\n"
-    "once. Exit status: 0 when the monitor ends, 1 no desktop to run on, 2 bad usage, bay file\n"
-    "or state directory.\n";
+    "once. Exit status: 0 when the monitor ends, 1 no desktop to run on, 2 bad usage or bay\n"
+    "file. What cannot be saved in the state directory is told; the drives are watched all\n"
+    "the same.\n";
 
 std::string ExecutablePath() {
   std::error_code ignored;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
                                   : dv::platform::ResolveStateDir(options.stateDir);
   const std::string executable = ExecutablePath();
   dv::CTestingApp theApp(options, DemoBayFile(executable), dv::DistributorFilePath(executable));
-  // A refused bay file or an unusable state directory is told before anything is written.
+  // A refused bay file is told before anything is written.
   std::string error;
   if (!theApp.OpenSession(error)) {
     std::cerr << "diskvigil: " << error << "\n";
