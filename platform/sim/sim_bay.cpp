@@ -420,17 +420,17 @@ SimBayLoad LoadSimBay(const std::string& path) {
   const std::string tooLarge =
       "larger than " + std::to_string(SIM_BAY_FILE_LIMIT / (1024 * 1024)) + " MiB";
   if (static_cast<uint64_t>(info.st_size) > SIM_BAY_FILE_LIMIT) return refuse(tooLarge);
-  std::string text(SIM_BAY_FILE_LIMIT + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    text.append(chunk, static_cast<std::size_t>(n));
+    if (text.size() > SIM_BAY_FILE_LIMIT) return refuse(tooLarge);  // it grew while being read
   }
-  if (got > SIM_BAY_FILE_LIMIT) return refuse(tooLarge);  // it grew while being read
-  text.resize(got);
   return ParseSimBay(text, path);
 }
 
