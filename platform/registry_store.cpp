@@ -175,6 +175,13 @@ void RegistryStore::Open(bool afterSettingAside) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(BUSY_WAIT.count()));
+  // A commit waits for no disk. In WAL mode the store stays sound whatever a power cut takes back
+  // (at most the last commits), and the failure records it registers are not written more
+  // durably either. Folding the log into the file, which does wait for the disk, is left to
+  // SQLite's automatic checkpoint when the log has grown, instead of every close: so a start
+  // that sets the store up costs as little as one that finds it.
+  sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   struct stat opened {};
   ::stat(file_.c_str(), &opened);
   const uint64_t device = opened.st_dev;
@@ -324,9 +331,19 @@ int RegistryStore::PrepareStatements(std::string& why) {
 }
 
 bool RegistryStore::CreateTables(std::string& why) {
+  // Setting up an empty file waits for no disk at all: a store that a power cut leaves half
+  // made is no database or fails its check at the next start, and is then made afresh, which
+  // loses nothing. A file that holds anything is changed with the usual care.
+  sqlite3_stmt* pages = nullptr;
+  bool empty = sqlite3_prepare_v2(db_, "PRAGMA page_count", -1, &pages, nullptr) == SQLITE_OK &&
+               sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
+  sqlite3_finalize(pages);
+  if (empty) sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   // WAL lets a second running copy read while the first writes; the switch is stored in the file.
-  return Execute("PRAGMA journal_mode=WAL", why) &&
-         Execute(("BEGIN IMMEDIATE;" + std::string(kCreateTables) + "COMMIT;").c_str(), why);
+  bool made = Execute("PRAGMA journal_mode=WAL", why) &&
+              Execute(("BEGIN IMMEDIATE;" + std::string(kCreateTables) + "COMMIT;").c_str(), why);
+  sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  return made;
 }
 
 bool RegistryStore::SetAside(uint64_t device, uint64_t inode, std::string& asideName,
@@ -439,8 +456,11 @@ std::optional<std::string> RegistryStore::CreateKeyPath(std::string_view parentP
     return std::nullopt;
   }
   std::string wanted(parentPath);
-  for (std::string_view name : names)
-    if (!name.empty()) wanted += (wanted.empty() ? "" : "\\") + std::string(name);
+  for (std::string_view name : names) {
+    if (name.empty()) continue;
+    if (!wanted.empty()) wanted += '\\';
+    wanted += name;
+  }
   if (wanted.size() == parentPath.size()) return wanted;
   // Looking first keeps the reads of existing keys, by far the common case, free of write locks.
   if (std::optional<std::string> stored = StoredKeyPath(wanted)) return stored;

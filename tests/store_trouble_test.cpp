@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -93,6 +94,8 @@ TEST(StoreTrouble, ADamagedOrForeignStoreIsSetAsideAndAFreshOneStarted) {
            for (int i = 0; i < 200; ++i)
              run.settings.WriteValue(ConfigKey, "Value" + std::to_string(i), std::string(100, 'x'));
          }
+         // Folded into the file first, as a look with sqlite3 does as it ends.
+         Sql(dir + "/registry.db", "PRAGMA wal_checkpoint(TRUNCATE)");
          std::fstream file(dir + "/registry.db", std::ios::in | std::ios::out | std::ios::binary);
          file.seekp(4096);  // page 2: the key table
          file << std::string(4096, '\x5a');
@@ -178,6 +181,10 @@ TEST(StoreTrouble, OnAFullDiskTheStoreIsStillReadAndEveryLostWriteTold) {
     Append(first, 0, "1:00 1/1/26");
     ASSERT_TRUE(first.told.lines.empty()) << first.told.All();
   }
+  // A look with sqlite3, which folds the log into the file and removes it and the shared index
+  // as it ends: on a full disk, SQLite finds no room to make that index again.
+  Sql(state + "/registry.db", "SELECT count(*) FROM reg_key");
+  ASSERT_FALSE(std::filesystem::exists(state + "/registry.db-shm"));
   ASSERT_TRUE(disk.Fill());
   const std::vector<std::string> files = test::HistoryFiles(state);
 
@@ -186,6 +193,7 @@ TEST(StoreTrouble, OnAFullDiskTheStoreIsStillReadAndEveryLostWriteTold) {
   EXPECT_FALSE(run.registry.IsWritable());
   ASSERT_FALSE(run.told.lines.empty());
   EXPECT_EQ(run.told.lines[0].rfind(state + "/registry.db", 0), 0u) << run.told.All();
+  EXPECT_NE(run.told.lines[0].find("read from a copy"), std::string::npos) << run.told.All();
   EXPECT_EQ(Hours(run), "7") << "the settings are read";
   SetDrive(run.drive(0), "OLD DISK", "1", "S0");
   EXPECT_EQ(ReadFirst(run, 0), "1:00 1/1/26") << "and so is the history";
