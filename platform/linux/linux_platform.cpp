@@ -7,7 +7,6 @@
 #include "platform/linux/free_space.h"
 #include "platform/linux/mountinfo.h"
 #include "platform/linux/volume_channel.h"
-#include "platform/linux/volume_list.h"
 
 namespace dv::linuxdev {
 
@@ -43,27 +42,27 @@ std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenChannel(const Channe
 }
 
 std::unique_ptr<platform::DeviceChannel> LinuxPlatform::OpenVolume(const std::string& root) {
-  std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
-  if (!mounts) {
-    faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"}, -1);
-    return nullptr;
-  }
-  for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_)) {
-    if (volume.mountPoint != root) continue;
-    std::vector<VolumeChannel::Disk> disks;
-    for (const std::string& name : sysfs_.DisksBeneath(volume.deviceName))
-      disks.push_back({BlockSysfs::DevicePath(name), sysfs_.NumberOf(name)});
-    if (disks.empty()) {
-      faults_.Record({FaultKind::NoSuchDevice, root, "no disk found beneath " + volume.deviceName},
-                     -1);
+  auto volume = listed_.find(root);
+  if (volume == listed_.end()) {
+    // Not in the latest listing (or none was made): the mount table as it is now decides.
+    LogicalDriveStrings();
+    volume = listed_.find(root);
+    if (volume == listed_.end()) {
+      faults_.Record({FaultKind::NoSuchDevice, root, "no block device is mounted there"}, -1);
       return nullptr;
     }
-    return std::make_unique<VolumeChannel>(
-        root, std::move(disks), [this](int position) { return PositionDevice(position); }, faults_,
-        helper_ ? &*helper_ : nullptr);
   }
-  faults_.Record({FaultKind::NoSuchDevice, root, "no block device is mounted there"}, -1);
-  return nullptr;
+  std::vector<VolumeChannel::Disk> disks;
+  for (const std::string& name : sysfs_.DisksBeneath(volume->second.deviceName))
+    disks.push_back({BlockSysfs::DevicePath(name), sysfs_.NumberOf(name)});
+  if (disks.empty()) {
+    faults_.Record(
+        {FaultKind::NoSuchDevice, root, "no disk found beneath " + volume->second.deviceName}, -1);
+    return nullptr;
+  }
+  return std::make_unique<VolumeChannel>(
+      root, std::move(disks), [this](int position) { return PositionDevice(position); }, faults_,
+      helper_ ? &*helper_ : nullptr);
 }
 
 std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
@@ -75,13 +74,18 @@ std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
 
 std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {
   std::vector<std::string> roots;
+  listed_.clear();
   std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
   if (!mounts) {
     faults_.Record({FaultKind::IoError, paths_.mountInfo, "cannot be read"}, -1);
     return roots;
   }
-  for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_))
+  for (BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_)) {
     roots.push_back(volume.mountPoint);
+    // A root mounted twice over (a later mount hides an earlier one) is the device listed first,
+    // as a search of the listing in order finds it.
+    listed_.emplace(volume.mountPoint, std::move(volume));
+  }
   return roots;
 }
 

@@ -107,7 +107,15 @@ std::string LoggedRequest::TraceLine() const {
   return line;
 }
 
-SimPlatform::SimPlatform(SimBay bay) : bay_(std::move(bay)) {}
+SimPlatform::SimPlatform(SimBay bay) : bay_(std::move(bay)) {
+  for (std::size_t i = 0; i < bay_.volumes.size(); ++i) {
+    const std::string& root = bay_.volumes[i].root;
+    volumeByRoot_.emplace(root, i);  // the first of a root listed twice answers, as before
+    int letter = root.empty() ? 0 : std::tolower(static_cast<unsigned char>(root[0]));
+    if (letter >= 'a' && letter <= 'z' && !volumeByLetter_[letter - 'a'])
+      volumeByLetter_[letter - 'a'] = i;
+  }
+}
 
 bool SimPlatform::SetTraceFile(const std::string& path) {
   trace_.open(path, std::ios::out | std::ios::trunc);
@@ -126,9 +134,8 @@ void SimPlatform::Record(LoggedRequest entry) {
 }
 
 SimVolume* SimPlatform::FindVolume(const std::string& root) {
-  for (SimVolume& volume : bay_.volumes)
-    if (volume.root == root) return &volume;
-  return nullptr;
+  auto found = volumeByRoot_.find(root);
+  return found == volumeByRoot_.end() ? nullptr : &bay_.volumes[found->second];
 }
 
 std::unique_ptr<platform::DeviceChannel> SimPlatform::OpenChannel(const ChannelTarget& target) {
@@ -228,17 +235,17 @@ bool SimPlatform::AnswerDriveMap(DIOC_REGISTERS& registers, DRIVE_MAP_INFO& answ
   if (registers.reg_EAX != 0x440D || (registers.reg_ECX & 0xFF) != 0x6F ||
       (category != 0x48 && category != 0x08))
     return true;
-  for (const SimVolume& volume : bay_.volumes) {
-    int letter = std::tolower(static_cast<unsigned char>(volume.root[0]));
-    if (letter < 'a' || letter > 'z' || static_cast<uint32_t>(letter - 0x60) != registers.reg_EBX)
-      continue;
-    bool refused = category == 0x48 ? volume.driveMap48Fails : volume.driveMap08Fails;
-    if (refused || !volume.biosUnit) return true;
-    answer.dmiInfoLength = sizeof(DRIVE_MAP_INFO);
-    answer.dmiInt13Unit = static_cast<uint8_t>(*volume.biosUnit);
-    registers.reg_Flags &= ~CARRY_FLAG;
-    return true;
-  }
+  // EBX is the drive number of the DOS call: a = 1, b = 2, …; the first volume of that letter
+  // answers.
+  if (registers.reg_EBX < 1 || registers.reg_EBX > 26) return true;
+  const std::optional<std::size_t> index = volumeByLetter_[registers.reg_EBX - 1];
+  if (!index) return true;
+  const SimVolume& volume = bay_.volumes[*index];
+  bool refused = category == 0x48 ? volume.driveMap48Fails : volume.driveMap08Fails;
+  if (refused || !volume.biosUnit) return true;
+  answer.dmiInfoLength = sizeof(DRIVE_MAP_INFO);
+  answer.dmiInt13Unit = static_cast<uint8_t>(*volume.biosUnit);
+  registers.reg_Flags &= ~CARRY_FLAG;
   return true;
 }
 
