@@ -73,6 +73,24 @@ bool IsBusy(int result) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// The first column of the first row of `sql` as text (empty when no row comes); SQLite's result
+// code, with `message` set when it is not SQLITE_OK.
+int FirstValue(sqlite3* db, const char* sql, std::string& value, std::string& message) {
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (result == SQLITE_OK) {
+    result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) {
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      value = text ? text : "";
+    }
+    if (result == SQLITE_ROW || result == SQLITE_DONE) result = SQLITE_OK;
+  }
+  if (result != SQLITE_OK) message = sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  return result;
+}
+
 // Only a regular file, or none yet, is taken for the store: a link could send the writes of a
 // program run by root elsewhere, and a pipe would block the start.
 std::optional<std::string> RefusedFileKind(const std::string& file) {
@@ -146,10 +164,14 @@ void RegistryStore::Tell(const std::string& line) const {
 }
 
 std::string RegistryStore::Failure(sqlite3* db) const {
-  std::string text = file_ + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+  if (!db) return file_ + ": out of memory";
+  return Failure(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+std::string RegistryStore::Failure(const std::string& message, int code) const {
+  std::string text = file_ + ": " + message;
   // SQLite calls a shared index it has no room for a mere I/O error.
-  if (db && sqlite3_extended_errcode(db) == SQLITE_IOERR_SHMSIZE)
-    text += " (no room for its shared index: is the disk full?)";
+  if (code == SQLITE_IOERR_SHMSIZE) text += " (no room for its shared index: is the disk full?)";
   return text;
 }
 
@@ -236,8 +258,7 @@ void RegistryStore::Open(bool afterSettingAside) {
 
 RegistryStore::Inspection RegistryStore::Inspect() {
   Inspection seen;
-  auto judge = [&](int result) {
-    const std::string message = sqlite3_errmsg(db_);
+  auto judge = [&](int result, const std::string& message) {
     const int primary = result & 0xFF;
     if (primary == SQLITE_NOTADB) {
       seen.finding = Finding::Damaged;
@@ -248,63 +269,36 @@ RegistryStore::Inspection RegistryStore::Inspect() {
     } else {
       seen.finding = Finding::Unreadable;
       seen.busy = IsBusy(result);
-      seen.why = Failure(db_);
+      seen.why = Failure(message, result);
     }
     return seen;
   };
 
   // A read, which needs no write lock, tells whether the tables are there.
-  sqlite3_stmt* tables = nullptr;
-  int result = sqlite3_prepare_v2(db_,
-                                  "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
-                                  "name IN ('reg_key', 'reg_value')",
-                                  -1, &tables, nullptr);
-  int count = 0;
-  if (result == SQLITE_OK) {
-    result = sqlite3_step(tables);
-    if (result == SQLITE_ROW) {
-      count = sqlite3_column_int(tables, 0);
-      result = SQLITE_OK;
-    }
-  }
-  if (result != SQLITE_OK) {
-    judge(result);
-    sqlite3_finalize(tables);
-    return seen;
-  }
-  sqlite3_finalize(tables);
-  if (count < 2) {
+  std::string count;
+  std::string message;
+  int result = FirstValue(db_,
+                          "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                          "name IN ('reg_key', 'reg_value')",
+                          count, message);
+  if (result != SQLITE_OK) return judge(result, message);
+  if (count != "2") {
     seen.finding = Finding::NoTables;
     return seen;
   }
 
-  std::string why;
-  result = PrepareStatements(why);
+  result = PrepareStatements(message);
   if ((result & 0xFF) == SQLITE_ERROR) {
     // The names are there but not the columns or keys the requests need.
     seen.finding = Finding::Damaged;
-    seen.why = "has tables of another shape (" + why + ")";
+    seen.why = "has tables of another shape (" + message + ")";
     return seen;
   }
-  if (result != SQLITE_OK) return judge(result);
+  if (result != SQLITE_OK) return judge(result, message);
 
-  sqlite3_stmt* check = nullptr;
-  result = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr);
   std::string verdict;
-  if (result == SQLITE_OK) {
-    result = sqlite3_step(check);
-    if (result == SQLITE_ROW) {
-      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-      verdict = text ? text : "";
-      result = SQLITE_OK;
-    }
-  }
-  if (result != SQLITE_OK) {
-    judge(result);
-    sqlite3_finalize(check);
-    return seen;
-  }
-  sqlite3_finalize(check);
+  result = FirstValue(db_, "PRAGMA integrity_check", verdict, message);
+  if (result != SQLITE_OK) return judge(result, message);
   if (verdict != "ok") {
     seen.finding = Finding::Damaged;
     seen.why = "failed its integrity check (" + verdict + ")";
@@ -334,11 +328,10 @@ bool RegistryStore::CreateTables(std::string& why) {
   // Setting up an empty file waits for no disk at all: a store that a power cut leaves half
   // made is no database or fails its check at the next start, and is then made afresh, which
   // loses nothing. A file that holds anything is changed with the usual care.
-  sqlite3_stmt* pages = nullptr;
-  bool empty = sqlite3_prepare_v2(db_, "PRAGMA page_count", -1, &pages, nullptr) == SQLITE_OK &&
-               sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
-  sqlite3_finalize(pages);
-  if (empty) sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  std::string pages;
+  std::string unused;
+  if (FirstValue(db_, "PRAGMA page_count", pages, unused) == SQLITE_OK && pages == "0")
+    sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   // WAL lets a second running copy read while the first writes; the switch is stored in the file.
   bool made = Execute("PRAGMA journal_mode=WAL", why) &&
               Execute(("BEGIN IMMEDIATE;" + std::string(kCreateTables) + "COMMIT;").c_str(), why);

@@ -97,8 +97,9 @@ class RegistryStore {
   bool OpenSnapshot(std::string& why);
   void Close();
   void Tell(const std::string& line) const;
-  // The file and SQLite's message for the last failure of `db`.
+  // The file and SQLite's message for the last failure of `db`, or for `code`.
   std::string Failure(sqlite3* db) const;
+  std::string Failure(const std::string& message, int code) const;
   bool Fail(std::string why);
   bool Execute(const char* sql, std::string& why);
   std::optional<std::string> StoredKeyPath(std::string_view path);

@@ -28,17 +28,10 @@ constexpr std::size_t kSize = HISTORY_RECORD_SIZE;
 
 // A record as the status check writes it: the time stamp, its NUL, then unused bytes.
 std::string Record(const std::string& stamp) {
-  std::string record(kSize, '\x7f');
-  std::memcpy(record.data(), stamp.c_str(), stamp.size() + 1);
-  return record;
+  return test::FailureRecord(stamp, '\x7f');
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileText;
 
 std::string Padded(const std::string& text, std::size_t length) {
   return text + std::string(length - text.size(), ' ');

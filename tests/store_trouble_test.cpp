@@ -21,20 +21,15 @@
 namespace dv {
 namespace {
 
+using test::FileText;
 using test::SetDrive;
 using test::StoreRig;
 using test::TempDir;
 
 constexpr std::size_t kSize = HISTORY_RECORD_SIZE;
 
-std::string Record(const std::string& stamp) {
-  std::string record(kSize, '\0');
-  std::memcpy(record.data(), stamp.data(), stamp.size());
-  return record;
-}
-
 void Append(StoreRig& run, int index, const std::string& stamp) {
-  std::string record = Record(stamp);
+  std::string record = test::FailureRecord(stamp);
   run.history.AppendFailureRecord(index, kSize, record.data());
 }
 
@@ -45,13 +40,6 @@ std::string ReadFirst(StoreRig& run, int index) {
 
 std::string Hours(StoreRig& run) {
   return run.settings.ReadValue(ConfigKey, "Hours", 255, "1");
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // SQL on a database file as a user would run it with sqlite3, whatever its tables.

@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,22 @@ inline std::vector<std::string> QueryRegistry(const std::string& stateDir, const
   }
   sqlite3_close(db);
   return rows;
+}
+
+// A failure record as the status check writes it: the time stamp, its NUL, then `pad` up to the
+// record size.
+inline std::string FailureRecord(const std::string& stamp, char pad = '\0') {
+  std::string record(HISTORY_RECORD_SIZE, pad);
+  std::memcpy(record.data(), stamp.c_str(), std::min(stamp.size() + 1, record.size()));
+  return record;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // The names in `dir`, sorted.
