@@ -1,7 +1,5 @@
 #include "probe/json_report.h"
 
-#include <cstdio>
-
 namespace dv {
 
 using json = nlohmann::ordered_json;
@@ -9,12 +7,12 @@ using json = nlohmann::ordered_json;
 namespace {
 
 std::string Hex(const Sector& sector) {
+  constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * sector.size());
   for (uint8_t byte : sector) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    hex += digits;
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
   }
   return hex;
 }
