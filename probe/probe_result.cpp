@@ -12,12 +12,17 @@ bool ProbeResult::AnyFailed() const {
 }
 
 ProbeResult CollectProbeResult(EngineSession& session) {
-  CDriveTable& table = session.table();
+  return CollectProbeResult(session.table(), session.history(), session.startupMessage(),
+                            session.DeviceTrouble());
+}
+
+ProbeResult CollectProbeResult(CDriveTable& table, HistoryStore& history,
+                               std::optional<std::string> message, std::string deviceTrouble) {
   ProbeResult result;
   result.platform = static_cast<int>(table.osVersion.dwPlatformId);
   result.nothingToMonitor = table.nothingToMonitor;
-  result.message = session.startupMessage();
-  result.deviceTrouble = session.DeviceTrouble();
+  result.message = std::move(message);
+  result.deviceTrouble = std::move(deviceTrouble);
   for (int index = 0; index < DRIVE_COUNT; ++index) {
     ProbeDrive& drive = result.drives[index];
     // Measured first: the volumes' figures are what this measurement finds.
@@ -36,7 +41,7 @@ ProbeResult CollectProbeResult(EngineSession& session) {
     drive.geometry = ComputeDriveGeometry(record);
     drive.pio = record.Word(51);
     drive.dma = static_cast<int16_t>(record.Word(52));
-    drive.historyKey = session.history().HistoryKeyPath(index);
+    drive.historyKey = history.HistoryKeyPath(index);
     for (const VolumeEntry& volume : record.volumes) {
       if (!volume.letter()) break;
       drive.volumes.push_back({volume.root, volume.totalBytes, volume.freeBytes, volume.usedBytes,
@@ -44,7 +49,7 @@ ProbeResult CollectProbeResult(EngineSession& session) {
     }
     char line[HISTORY_RECORD_SIZE + 1];
     for (std::size_t n = 0;; ++n) {
-      std::size_t got = session.history().ReadFailureRecord(index, HISTORY_RECORD_SIZE, n, line);
+      std::size_t got = history.ReadFailureRecord(index, HISTORY_RECORD_SIZE, n, line);
       if (got == 0) break;
       line[got] = '\0';
       drive.incidents.emplace_back(line);

@@ -62,4 +62,11 @@ struct ProbeResult {
 // Measures every drive's space and reads its history after the session's start-up probe.
 ProbeResult CollectProbeResult(EngineSession& session);
 
+class HistoryStore;
+
+// The same from the parts of a run: the drive table after its start-up probe, the history, the
+// start-up message shown (if any) and why drives could not be reached.
+ProbeResult CollectProbeResult(CDriveTable& table, HistoryStore& history,
+                               std::optional<std::string> message, std::string deviceTrouble);
+
 }  // namespace dv
