@@ -1,7 +1,8 @@
 // diskvigil: the tray monitor. Watches the S.M.A.R.T. health and the used space of the drives from
 // the notification area until the user quits it. Exit codes: 0 after the user quit, when nothing
 // can be monitored, or when another copy already monitors the state directory; 1 no desktop to
-// run on; 2 bad usage, a bad bay file or an unusable state directory.
+// run on; 2 bad usage or a bad bay file. A state directory that cannot be used stops nothing: the
+// monitor watches the drives and says what it cannot save.
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -45,7 +46,8 @@ const char* kUsage =
     "\n"
     "One monitor runs per state directory: starting it again on the same directory opens the\n"
     "running monitor's drive information window and ends. Exit status: 0 when the monitor\n"
-    "ends, 1 no desktop to run on, 2 bad usage, bay file or state directory.\n";
+    "ends, 1 no desktop to run on, 2 bad usage or bay file. What cannot be saved in the state\n"
+    "directory is told; the drives are watched all the same.\n";
 
 std::string ExecutablePath() {
   std::error_code ignored;
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
                                   : dv::platform::ResolveStateDir(options.stateDir);
   const std::string executable = ExecutablePath();
   dv::CTestingApp theApp(options, DemoBayFile(executable), dv::DistributorFilePath(executable));
-  // A refused bay file or an unusable state directory is told before anything is written.
+  // A refused bay file is told before anything is written.
   std::string error;
   if (!theApp.OpenSession(error)) {
     std::cerr << "diskvigil: " << error << "\n";

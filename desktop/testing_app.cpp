@@ -1,16 +1,33 @@
 #include "desktop/testing_app.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <malloc.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "monitor/device_trouble.h"
 #include "ui/message_box.h"
 
 namespace dv {
+namespace {
+
+// Shows the first thing that could not be saved, if it has not been shown yet.
+void ShowSaveTrouble(std::string& notice) {
+  if (notice.empty()) return;
+  const std::string line = std::exchange(notice, {});
+  MessageBox(nullptr,
+             QStringLiteral("Diskvigil cannot save its settings and the failure histories of the "
+                            "drives:\n\n%1\n\nIt goes on watching the drives and warns as "
+                            "usual, but what changes is not kept after it ends.")
+                 .arg(QString::fromStdString(line)),
+             QString::fromLatin1(PROGRAM_TITLE), MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
 
 CTestingApp::CTestingApp(CommandLine options, std::string demoBay, std::string distributorPath)
     : options_(std::move(options)),
@@ -67,6 +84,18 @@ void CTestingApp::OnAnotherStart() {
   }
 }
 
+void CTestingApp::WatchSaveTrouble() {
+  std::shared_ptr<std::string> notice = saveTroubleNotice_;
+  session_->saveTrouble().Listen([this, notice](const std::string& line) {
+    ReportSaveTrouble("diskvigil", line, std::cerr);
+    if (saveTroubleTold_) return;
+    saveTroubleTold_ = true;
+    *notice = line;
+    // Shown from the event loop, never from inside the check or the write that failed.
+    QTimer::singleShot(0, qApp, [notice] { ShowSaveTrouble(*notice); });
+  });
+}
+
 int CTestingApp::Run() {
   std::string error;
   if (!session_ && !OpenSession(error)) {
@@ -74,6 +103,9 @@ int CTestingApp::Run() {
     return 2;
   }
   RunStartupProbe();
+  WatchSaveTrouble();
+  // What the start-up found is told before the frame's own start-up dialogs.
+  if (!session_->table().nothingToMonitor) ShowSaveTrouble(*saveTroubleNotice_);
   InitInstance();
   if (!frame_) {
     // The box said what the program found; why the drives could not be reached, where known,

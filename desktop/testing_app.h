@@ -1,6 +1,8 @@
 // CTestingApp: the application object. It opens the engine session, runs the start-up probe
 // (whose message, if any, appears in a box of its own), ends at once when nothing can be
-// monitored, and otherwise creates the hidden CMainFrame and runs until the user quits.
+// monitored, and otherwise creates the hidden CMainFrame and runs until the user quits. What the
+// state directory does not let it save goes to stderr and the system log as it happens, and the
+// first such trouble also to a box, once per run.
 #pragma once
 
 #include <memory>
@@ -25,8 +27,9 @@ class CTestingApp {
   ~CTestingApp();
 
   // Opens the engine session: the device backend, the state directory and its stores. False,
-  // with `error` set, when the bay file is refused or the state directory cannot be used;
-  // nothing has been written then. Needs no desktop.
+  // with `error` set, when the bay file is refused; nothing has been written then. A state
+  // directory that cannot be used is told once the run starts, and watching goes on. Needs no
+  // desktop.
   bool OpenSession(std::string& error);
 
   // The rest of the run inside an existing QApplication, opening the session first where that
@@ -51,12 +54,19 @@ class CTestingApp {
 
  private:
   void ApplyTestingPollTick();
+  // From now on every line of the session's SaveTrouble goes to stderr and the system log; the
+  // first is kept for the box.
+  void WatchSaveTrouble();
 
   CommandLine options_;
   std::string demoBay_;
   std::string distributorPath_;
   std::unique_ptr<EngineSession> session_;
   std::unique_ptr<CMainFrame> frame_;
+  bool saveTroubleTold_ = false;
+  // The first trouble, until its box shows. Shared with the timer that shows the box of trouble
+  // found during the run, which may outlive this object.
+  std::shared_ptr<std::string> saveTroubleNotice_ = std::make_shared<std::string>();
 };
 
 }  // namespace dv

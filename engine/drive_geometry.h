@@ -12,7 +12,7 @@ namespace dv {
 inline constexpr uint32_t LBA_DISPLAY_THRESHOLD = 16406250;
 
 struct DriveGeometry {
-  uint32_t capacityMB = 0;
+  uint32_t capacityMB = 0;  // held at 4294967295 for geometry words beyond any real drive
   bool lbaDisplay = false;  // cylinders and heads then 0, sectors the LBA count
   uint32_t cylinders = 0;
   uint32_t heads = 0;

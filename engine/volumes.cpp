@@ -73,8 +73,10 @@ void CDriveTable::MapDriveLettersByIdentify(int index) {
 }
 
 int32_t CDriveTable::DriveUsedPercent(int index) {
-  uint64_t sumTotal = 0;
-  uint64_t sumFree = 0;
+  // Summed in 128 bits: a few volumes of the largest sizes a filesystem may report overflow 64,
+  // and a wrapped total would make the share nonsense (or a conversion out of range).
+  unsigned __int128 sumTotal = 0;
+  unsigned __int128 sumFree = 0;
   for (VolumeEntry& volume : drives[index].volumes) {
     if (volume.letter() == '\0') break;
     platform::FreeSpace space;
@@ -93,8 +95,10 @@ int32_t CDriveTable::DriveUsedPercent(int index) {
     sumFree += space.totalFreeBytes;
   }
   if (sumTotal == 0) return 0;
-  return static_cast<int32_t>(100.0 -
-                              static_cast<double>(sumFree) / static_cast<double>(sumTotal) * 100.0);
+  // Free never exceeds total, so the share lies in 0 to 100; the clamp keeps rounding inside.
+  const double percent =
+      100.0 - static_cast<double>(sumFree) / static_cast<double>(sumTotal) * 100.0;
+  return static_cast<int32_t>(std::clamp(percent, 0.0, 100.0));
 }
 
 }  // namespace dv

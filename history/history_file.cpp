@@ -49,26 +49,32 @@ bool LockFile(int fd, int operation, std::chrono::milliseconds wait) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return false;
     auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
+    if (now >= deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
 
-bool AppendRecord(int fd, const char* bytes, std::size_t size) {
+int AppendRecord(int fd, const char* bytes, std::size_t size) {
   struct stat info {};
-  if (size == 0 || ::fstat(fd, &info) != 0) return false;
+  if (size == 0) return EINVAL;
+  if (::fstat(fd, &info) != 0) return errno;
   // A torn tail left by an append that was killed mid-write is overwritten, so that it never
   // shifts the records after it.
   const off_t end = info.st_size - static_cast<off_t>(static_cast<uint64_t>(info.st_size) % size);
+  errno = 0;
   std::size_t written = TransferWhole(size, [&](std::size_t done) {
     return ::pwrite(fd, bytes + done, size - done, end + static_cast<off_t>(done));
   });
-  if (written == size) return true;
+  if (written == size) return 0;
+  const int error = errno ? errno : EIO;  // a write of nothing without an error is no write
   while (::ftruncate(fd, end) != 0 && errno == EINTR) {
   }
-  return false;
+  return error;
 }
 
 uint64_t RecordCount(int fd, std::size_t size) {

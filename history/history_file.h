@@ -18,12 +18,14 @@ bool IsHistoryFileName(std::string_view name);
 std::string HistoryFileName(char letter, long threadId);
 
 // Takes the advisory lock `operation` (LOCK_EX or LOCK_SH) on `fd`, waiting at most `wait`
-// while another process holds a conflicting one. The lock goes with the descriptor.
+// while another process holds a conflicting one. The lock goes with the descriptor. False with
+// errno set (EWOULDBLOCK when the wait ran out) when it was not taken.
 bool LockFile(int fd, int operation, std::chrono::milliseconds wait);
 
-// Writes one record right after the last whole record, completing short writes. On failure the
-// file is cut back to its whole records and false is returned. The caller holds LOCK_EX.
-bool AppendRecord(int fd, const char* bytes, std::size_t size);
+// Writes one record right after the last whole record, completing short writes. Returns 0, or on
+// failure the error (an errno value), with the file cut back to its whole records. The caller
+// holds LOCK_EX.
+int AppendRecord(int fd, const char* bytes, std::size_t size);
 
 // The number of whole records of `size` bytes in the file.
 uint64_t RecordCount(int fd, std::size_t size);

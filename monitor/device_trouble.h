@@ -1,7 +1,7 @@
-// Tells the user why no drive could be reached (no such device, permission refused and no
-// working helper, …): on stderr, and in the system log, where it is found when the program was
-// started by a desktop session whose output nobody reads. The start-up message itself stays as
-// it is.
+// Tells the user what went wrong where the program's output may go unread (it was started by a
+// desktop session or a timer): why no drive could be reached (no such device, permission refused
+// and no working helper, …), and what could not be saved in the state directory. Each goes to
+// stderr and to the system log. The start-up message itself stays as it is.
 #pragma once
 
 #include <array>
@@ -21,5 +21,8 @@ std::string DriveTroubleText(
 // Writes "<program>: <trouble>" to `err` and logs `trouble` as a warning under `program`, which
 // must be a literal (the system log keeps the pointer). Nothing when `trouble` is empty.
 void ReportDeviceTrouble(const char* program, const std::string& trouble, std::ostream& err);
+
+// The same for one line of what could not be saved (platform::SaveTrouble).
+void ReportSaveTrouble(const char* program, const std::string& line, std::ostream& err);
 
 }  // namespace dv

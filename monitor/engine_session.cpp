@@ -51,13 +51,17 @@ std::unique_ptr<EngineSession> EngineSession::Open(const CommandLine& options,
     session->devices_ = std::move(capture);
   }
 
-  session->stateDir_ = platform::ResolveStateDir(options.stateDir);
-  if (!platform::PrepareStateDir(session->stateDir_, error)) return nullptr;
-  session->registry_ = std::make_unique<platform::RegistryStore>(session->stateDir_);
-  if (!session->registry_->IsOpen()) {
-    error = session->registry_->Error();
-    return nullptr;
-  }
+  session->saveTrouble_ = std::make_unique<platform::SaveTrouble>();
+  std::string problem;
+  if (std::optional<std::string> dir =
+          platform::PrepareStateDir(platform::ResolveStateDir(options.stateDir), problem))
+    session->stateDir_ = *dir;
+  else
+    session->saveTrouble_->Report(problem +
+                                  "; settings and failure histories are neither read "
+                                  "nor saved");
+  session->registry_ =
+      std::make_unique<platform::RegistryStore>(session->stateDir_, session->saveTrouble_.get());
   session->settings_ = std::make_unique<SettingsStore>(*session->registry_);
   session->table_ = std::make_unique<CDriveTable>(*session->devices_);
   session->history_ =

@@ -9,6 +9,8 @@
 namespace dv::platform {
 
 InstanceLock InstanceLock::Acquire(const std::string& stateDir) {
+  // Without a usable state directory there is nowhere to meet another copy.
+  if (stateDir.empty()) return {Outcome::Failed, {}, "no usable state directory"};
   std::string path = stateDir + "/" + INSTANCE_LOCK_FILE_NAME;
   // Close-on-exec: a program the monitor starts (a browser for a web address) must not inherit
   // the descriptor, or the lock would outlive the monitor and refuse the next start.

@@ -19,7 +19,8 @@ class InstanceLock {
     Failed,         // the lock file cannot be made or locked; `error` says why
   };
 
-  // Tries once, without waiting, to lock the lock file in `stateDir` (an existing directory).
+  // Tries once, without waiting, to lock the lock file in `stateDir` (an existing directory;
+  // empty, when there is no usable one, fails).
   static InstanceLock Acquire(const std::string& stateDir);
 
   Outcome outcome() const { return outcome_; }

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace dv::platform {
 namespace {
@@ -22,6 +24,12 @@ std::string HomeDirectory() {
   if (!home.empty()) return home;
   if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir) return entry->pw_dir;
   return "";
+}
+
+// The user's name for messages, or their number where the system has no name for it.
+std::string UserName(uid_t uid) {
+  if (const passwd* entry = getpwuid(uid); entry && entry->pw_name) return entry->pw_name;
+  return "user " + std::to_string(uid);
 }
 
 std::string Absolute(const std::string& dir) {
@@ -63,10 +71,10 @@ std::string ResolveDemoStateDir(const std::string& option) {
       {option, Env("DISKVIGIL_STATE_DIR"), geteuid() == 0, Env("XDG_STATE_HOME"), HomeDirectory()});
 }
 
-bool PrepareStateDir(const std::string& dir, std::string& error) {
+std::optional<std::string> PrepareStateDir(const std::string& dir, std::string& error) {
   if (dir.empty()) {
     error = "no state directory: give --state-dir or set DISKVIGIL_STATE_DIR";
-    return false;
+    return std::nullopt;
   }
   std::filesystem::path path(dir);
   std::filesystem::path partial;
@@ -74,15 +82,38 @@ bool PrepareStateDir(const std::string& dir, std::string& error) {
     partial /= component;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
       error = "cannot create the state directory " + partial.string() + ": " + std::strerror(errno);
-      return false;
+      return std::nullopt;
     }
   }
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = "the state directory " + dir + " is not a directory";
-    return false;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr), &std::free);
+  if (!real) {
+    error = "the state directory " + dir + " cannot be reached: " + std::strerror(errno);
+    return std::nullopt;
   }
-  return true;
+  std::string resolved = real.get();
+  const std::string named = resolved == dir ? dir : dir + " (" + resolved + ")";
+  struct stat info {};
+  if (::stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = "the state directory " + named + " is not a directory";
+    return std::nullopt;
+  }
+  const uid_t self = ::geteuid();
+  if (info.st_uid != self && info.st_uid != 0) {
+    error = "the state directory " + named + " belongs to " + UserName(info.st_uid) + ", not to " +
+            UserName(self) +
+            ": use a directory of your own (--state-dir), or make "
+            "it yours with: chown " +
+            UserName(self) + " " + resolved;
+    return std::nullopt;
+  }
+  if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    error = "the state directory " + named + " may be written by others (mode " + mode +
+            "): make it private with: chmod go-w " + resolved;
+    return std::nullopt;
+  }
+  return resolved;
 }
 
 }  // namespace dv::platform

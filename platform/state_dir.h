@@ -2,6 +2,7 @@
 // --state-dir option, else DISKVIGIL_STATE_DIR, else a per-system or per-user default.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace dv::platform {
@@ -29,8 +30,13 @@ std::string ResolveStateDir(const std::string& option);
 std::string ChooseDemoStateDir(const StateDirInputs& inputs);
 std::string ResolveDemoStateDir(const std::string& option);
 
-// Creates the directory when it is missing, with mode 0700 (and any missing parent the same way).
-// False, with a message naming the directory, when it cannot be created or is not a directory.
-bool PrepareStateDir(const std::string& dir, std::string& error);
+// Makes the directory ready for use: creates it when it is missing, with mode 0700 (and any missing
+// parent the same way), and resolves any symbolic link in its path once, since where it lies is
+// the user's choice (a home directory linked to another disk is common). Returns the resolved
+// directory. Nothing, with a message that names the directory and says how to mend it, when it
+// cannot be created, is no directory, belongs to another user than this one (or root), or may be
+// written by others: a file planted there by another user could redirect or stop what this
+// program, perhaps run by root, reads and writes.
+std::optional<std::string> PrepareStateDir(const std::string& dir, std::string& error);
 
 }  // namespace dv::platform

@@ -1,6 +1,7 @@
 // diskvigil-probe: runs the monitor's start-up without a desktop and prints what it found as one
 // JSON document. Exit codes: 0 no drive failed, 1 some drive failed, 2 bad usage or a bad bay
-// file, 3 nothing to monitor.
+// file, 3 nothing to monitor. What the state directory does not let it read or save is told on
+// stderr and changes none of these.
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +46,8 @@ const char* kUsage =
     "  --version          show the version\n"
     "\n"
     "Exit status: 0 no drive failed, 1 a drive failed, 2 bad usage or bay file,\n"
-    "3 nothing to monitor.\n";
+    "3 nothing to monitor. What cannot be saved in the state directory (a full disk, a\n"
+    "read-only store) is told on stderr; the drives are checked all the same.\n";
 
 }  // namespace
 
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
     std::cerr << "diskvigil-probe: " << error << "\n";
     return EXIT_USAGE;
   }
+  // The drives are checked and reported whatever the state directory allows; what it does not
+  // let the probe read or save is told on stderr and in the system log as it happens.
+  session->saveTrouble().Listen(
+      [](const std::string& line) { dv::ReportSaveTrouble("diskvigil-probe", line, std::cerr); });
   session->RunStartupProbe([](const std::string& message) { std::cerr << message << "\n"; });
   dv::ProbeResult result = dv::CollectProbeResult(*session);
   // The metrics show every attribute, and a capture is a fixture for later: both hold the

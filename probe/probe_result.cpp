@@ -14,12 +14,17 @@ bool ProbeResult::AnyFailed() const {
 }
 
 ProbeResult CollectProbeResult(EngineSession& session) {
-  CDriveTable& table = session.table();
+  return CollectProbeResult(session.table(), session.history(), session.startupMessage(),
+                            session.DeviceTrouble());
+}
+
+ProbeResult CollectProbeResult(CDriveTable& table, HistoryStore& history,
+                               std::optional<std::string> message, std::string deviceTrouble) {
   ProbeResult result;
   result.platform = static_cast<int>(table.osVersion.dwPlatformId);
   result.nothingToMonitor = table.nothingToMonitor;
-  result.message = session.startupMessage();
-  result.deviceTrouble = session.DeviceTrouble();
+  result.message = std::move(message);
+  result.deviceTrouble = std::move(deviceTrouble);
   for (int index = 0; index < DRIVE_COUNT; ++index) {
     ProbeDrive& drive = result.drives[index];
     // Measured first: the volumes' figures are what this measurement finds.
@@ -35,14 +40,14 @@ ProbeResult CollectProbeResult(EngineSession& session) {
     drive.serial = IdentifyText(record.identify, SERIAL_NUMBER);
     drive.firmware = IdentifyText(record.identify, FIRMWARE_REVISION);
     drive.identify = record.identify;
-    drive.devicePath = session.devices().DevicePath(index);
+    drive.devicePath = table.devices().DevicePath(index);
     drive.geometry = ComputeDriveGeometry(record);
     const DriveGeometry& g = drive.geometry;
     drive.capacityBytes = g.lbaDisplay ? uint64_t{g.sectors} * SECTOR_SIZE
                                        : uint64_t{g.cylinders} * g.heads * g.sectors * SECTOR_SIZE;
     drive.pio = record.Word(51);
     drive.dma = static_cast<int16_t>(record.Word(52));
-    drive.historyKey = session.history().HistoryKeyPath(index);
+    drive.historyKey = history.HistoryKeyPath(index);
     for (const VolumeEntry& volume : record.volumes) {
       if (!volume.letter()) break;
       drive.volumes.push_back({volume.root, volume.totalBytes, volume.freeBytes, volume.usedBytes,
@@ -50,7 +55,7 @@ ProbeResult CollectProbeResult(EngineSession& session) {
     }
     char line[HISTORY_RECORD_SIZE + 1];
     for (std::size_t n = 0;; ++n) {
-      std::size_t got = session.history().ReadFailureRecord(index, HISTORY_RECORD_SIZE, n, line);
+      std::size_t got = history.ReadFailureRecord(index, HISTORY_RECORD_SIZE, n, line);
       if (got == 0) break;
       line[got] = '\0';
       drive.incidents.emplace_back(line);

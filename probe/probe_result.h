@@ -72,4 +72,11 @@ ProbeResult CollectProbeResult(EngineSession& session);
 // start-up itself does not send, made only for the outputs that show the attributes.
 void ReadAttributeSectors(EngineSession& session, ProbeResult& result);
 
+class HistoryStore;
+
+// The same from the parts of a run: the drive table after its start-up probe, the history, the
+// start-up message shown (if any) and why drives could not be reached.
+ProbeResult CollectProbeResult(CDriveTable& table, HistoryStore& history,
+                               std::optional<std::string> message, std::string deviceTrouble);
+
 }  // namespace dv

@@ -1,6 +1,7 @@
 // Named text values under key paths of the registry store: the monitor's configuration and the
 // per-drive history keys. Every read starts from a default and every write is stored at once;
-// nothing is cached and no failure is reported, so callers always get a usable text.
+// nothing is cached. Callers always get a usable text; a write that could not be stored is told
+// to the registry's SaveTrouble, so that nothing is lost without a word.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,15 @@ class SettingsStore {
                         std::string_view defaultText) const;
 
   // Stores `text` (up to any NUL in it) and one NUL as the string value `name` of `keyPath`.
+  // A failure is told to the registry's SaveTrouble.
   void WriteValue(std::string_view keyPath, std::string_view name, std::string_view text) const;
+
+  // WriteValue for a caller that tells a failure in its own words: false, with `why` set, when
+  // the value could not be stored.
+  bool TryWriteValue(std::string_view keyPath, std::string_view name, std::string_view text,
+                     std::string& why) const;
+
+  platform::RegistryStore& registry() const { return *registry_; }
 
  private:
   platform::RegistryStore* registry_;

@@ -36,6 +36,19 @@ TEST(DriveGeometry, ChoosesGeometryOrLbaDisplayAndTruncatesTheCapacity) {
        0,
        {85, false, 980, 10, 17}},
       {"no geometry at all", 0, {0, 0, 0}, {0, 0, 0}, 0, {0, false, 0, 0, 0}},
+      // 1.4e11 MB does not fit the field (and converting it would be undefined): held at its top.
+      {"geometry words of 65535",
+       1,
+       {0, 0, 0},
+       {65535, 65535, 65535},
+       0,
+       {4294967295u, false, 65535, 65535, 65535}},
+      {"the largest LBA count",
+       1,
+       {0, 0, 0},
+       {16383, 16, 63},
+       0xFFFFFFFFu,
+       {2199023, true, 0, 0, 0xFFFFFFFFu}},
   };
   for (const Case& c : cases) {
     DriveRecord record;

@@ -28,17 +28,10 @@ constexpr std::size_t kSize = HISTORY_RECORD_SIZE;
 
 // A record as the status check writes it: the time stamp, its NUL, then unused bytes.
 std::string Record(const std::string& stamp) {
-  std::string record(kSize, '\x7f');
-  std::memcpy(record.data(), stamp.c_str(), stamp.size() + 1);
-  return record;
+  return test::FailureRecord(stamp, '\x7f');
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileText;
 
 std::string Padded(const std::string& text, std::size_t length) {
   return text + std::string(length - text.size(), ' ');
@@ -205,7 +198,16 @@ TEST_F(HistoryStoreTest, FileHeldByAnotherCopyIsWaitedForAndNeverReplaced) {
     Append(0, "2:01 2/2/02");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
         << "the append waits before it gives up";
+    EXPECT_EQ(run.told
+                  .With("the failure of drive 0 (DISK) found at 2:01 2/2/02 was not recorded in "
+                        "its history: its history file cannot be locked: another program holds it")
+                  .size(),
+              1u)
+        << "and says so: " << run.told.All();
     EXPECT_EQ(Read(0, 0), "(none)") << "a reader gives up too";
+    EXPECT_EQ(Read(0, 0), "(none)");
+    EXPECT_EQ(run.told.With("the failure history of drive 0 (DISK) cannot be read: ").size(), 1u)
+        << "once: " << run.told.All();
   }
   EXPECT_EQ(Registered(0), file) << "the busy file stays registered";
   EXPECT_EQ(HistoryFiles(dir.path()).size(), 1u) << "no replacement file";
@@ -223,6 +225,7 @@ TEST_F(HistoryStoreTest, FileHeldByAnotherCopyIsWaitedForAndNeverReplaced) {
   Append(0, "2:02 2/2/02");
   releaser.join();
   EXPECT_EQ(ReadLast(0), "2:02 2/2/02");
+  EXPECT_EQ(run.told.lines.size(), 2u) << run.told.All();
 }
 
 TEST_F(HistoryStoreTest, HostileFileNamesAreNeverWrittenNorRead) {
@@ -286,6 +289,13 @@ TEST_F(HistoryStoreTest, NoFileIsMadeWhenAll26NamesAreTaken) {
   EXPECT_EQ(HistoryFiles(dir.path()).size(), 26u);
   for (const std::string& name : HistoryFiles(dir.path()))
     EXPECT_EQ(FileText(dir.File(name)), "") << name << " was taken over";
+  EXPECT_EQ(
+      run.told.With("drive 0 (DISK) has no history file: no history file name is free").size(), 1u)
+      << run.told.All();
+  EXPECT_EQ(
+      run.told.With("the failure of drive 0 (DISK) found at 5:55 5/5/05 was not recorded").size(),
+      1u)
+      << run.told.All();
 }
 
 TEST_F(HistoryStoreTest, TornTailIsNoRecordAndTheNextAppendReplacesIt) {

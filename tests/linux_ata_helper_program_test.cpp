@@ -11,6 +11,7 @@
 
 #include "engine/ata_commands.h"
 #include "platform/linux/ata_helper_protocol.h"
+#include "platform/linux/helper/block_device_node.h"
 #include "support/loop_device.h"
 #include "support/run_process.h"
 #include "support/unprivileged.h"
@@ -250,6 +251,17 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
                      HelperExit::DeviceRefused,
                      "not a block device"});
   }
+  // A partition is a piece of a drive, not a drive: refused like any other non-disk.
+  test::TempDir partitionDir;
+  test::LoopDevice partitioned(partitionDir, true);
+  if (!partitioned.partition().empty())
+    cases.push_back({"a partition",
+                     {partitioned.partition()},
+                     kIdentify,
+                     HelperExit::DeviceRefused,
+                     "a partition, not a whole disk"});
+  else if (::geteuid() == 0)
+    ADD_FAILURE() << "the partition case is not run: " << partitioned.problem();
   for (const Refusal& c : cases) {
     std::vector<std::string> argv = {DV_ATA_HELPER_PATH};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -260,6 +272,36 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
   std::optional<std::string> privileged = test::PrivilegedHelperCopy(dir, problem);
   if (!privileged) GTEST_SKIP() << problem;
   for (const Refusal& c : cases) ExpectRefused(c, RunAsNobody(*privileged, c.arguments, c.input));
+}
+
+// What the helper says when opening the device fails: its own missing capability only where that
+// explains the refusal, otherwise the kernel's words (a device cgroup or a security module refuses
+// with EPERM whatever capability the helper holds).
+TEST(AtaHelperProgram, TellsWhyOpeningTheDeviceFailed) {
+  struct Case {
+    int error;
+    bool readAnyPermitted;
+    HelperExit exit;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {EPERM, true, HelperExit::PermissionRefused,
+       "the kernel refused to open it: Operation not permitted"},
+      {EPERM, false, HelperExit::PermissionRefused,
+       "the kernel refused to open it: Operation not permitted"},
+      {EACCES, false, HelperExit::PermissionRefused,
+       "it may not open the device (it lacks CAP_DAC_READ_SEARCH)"},
+      {EACCES, true, HelperExit::PermissionRefused,
+       "the kernel refused to open it: Permission denied"},
+      {ENXIO, true, HelperExit::NoSuchDevice, ""},
+      {ENOMEDIUM, true, HelperExit::NotThisProtocol, "no medium"},
+      {EIO, true, HelperExit::IoError, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    NodeRefusal refusal = RefusalForOpenError(c.error, c.readAnyPermitted);
+    EXPECT_EQ(refusal.exit, c.exit) << c.error << " " << c.readAnyPermitted;
+    EXPECT_EQ(refusal.reason, c.reason) << c.error << " " << c.readAnyPermitted;
+  }
 }
 
 TEST(AtaHelperProgram, PassesTheMonitorsCommandsOnToTheDeviceOneAfterAnother) {

@@ -1,5 +1,7 @@
 // diskvigil-probe as users script it: its JSON, its exit codes and what it leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,9 @@
 #include "engine/startup_messages.h"
 #include "support/run_process.h"
 #include "support/sim_fixture.h"
+#include "support/small_disk.h"
+#include "support/store_fixture.h"
+#include "support/unprivileged.h"
 
 namespace dv {
 namespace {
@@ -20,9 +25,9 @@ std::string Fixture(const std::string& name) {
   return std::string(DV_FIXTURE_DIR) + "/" + name;
 }
 
-test::ProcessResult Probe(std::vector<std::string> arguments) {
+test::ProcessResult Probe(std::vector<std::string> arguments, int timeoutMs = -1) {
   arguments.insert(arguments.begin(), DV_PROBE_PATH);
-  return test::RunProcess(arguments);
+  return test::RunProcess(arguments, {}, timeoutMs);
 }
 
 json Parse(const test::ProcessResult& run) {
@@ -106,6 +111,11 @@ TEST(ProbeCommand, NothingToMonitorGivesExitCodeThreeAndTheMessage) {
 TEST(ProbeCommand, BadUsageOrBayFileGivesExitCodeTwoAndWritesNothing) {
   test::TempDir dir;
   std::ofstream(dir.File("broken.json")) << R"({"drives": [{"index": 7}]})";
+  std::ofstream(dir.File("overflow.json")) << R"({"platform": -1e309})";
+  std::ofstream(dir.File("overflow-in-list.json"))
+      << R"({"volumes": [{"root": "C:\\", "totalBytes": 1e400}]})";
+  ASSERT_EQ(mkfifo(dir.File("fifo.json").c_str(), 0600), 0);
+  std::ofstream(dir.File("huge.json")) << "{}" << std::string(5 * 1024 * 1024, ' ');
   const std::string state = dir.File("state");
   struct Case {
     std::vector<std::string> args;
@@ -117,18 +127,136 @@ TEST(ProbeCommand, BadUsageOrBayFileGivesExitCodeTwoAndWritesNothing) {
       {{"--frobnicate"}, "unknown option: --frobnicate"},
       {{"--simulate"}, "--simulate needs"},
       {{"--trace", dir.File("t")}, "--trace"},
+      // A number beyond a double: refused with its path, not an uncaught exception (abort).
+      {{"--simulate", dir.File("overflow.json")}, "overflow.json: $.platform: "},
+      {{"--simulate", dir.File("overflow-in-list.json")},
+       "overflow-in-list.json: $.volumes[0].totalBytes: "},
+      // What is no bay file is refused unread: a pipe would block, a device never end.
+      {{"--simulate", dir.File("fifo.json")}, "fifo.json: not a regular file"},
+      {{"--simulate", "/dev/zero"}, "/dev/zero: not a regular file"},
+      {{"--simulate", dir.File("huge.json")}, "huge.json: larger than 4 MiB"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--state-dir", state});
     if (c.args.size() == 1 && c.args[0] == "--simulate")
       args = {"--state-dir", state, "--simulate"};
-    auto run = Probe(args);
+    auto run = Probe(args, 20000);
+    EXPECT_FALSE(run.timedOut) << c.message;
     EXPECT_EQ(run.exitCode, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << c.message;
     EXPECT_FALSE(fs::exists(state)) << c.message << ": the state directory was touched";
   }
+}
+
+// Whatever the state directory does not allow, the drives are checked and reported, and stderr
+// says what could not be saved. A table of the directories users and machines come with.
+TEST(ProbeCommand, ChecksTheDrivesWhateverTheStateDirectoryAllowsAndSaysWhatWasNotSaved) {
+  test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.File("real").c_str(), dir.File("linked").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("open to all").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.File("open to all").c_str(), 0777), 0);
+  std::ofstream(dir.File("a file")) << "x";
+  struct Case {
+    const char* what;
+    std::string stateDir;
+    std::vector<std::string> told;  // nothing: nothing to tell
+    std::string storeAt;            // where the store then lies; empty: nowhere
+  };
+  const Case cases[] = {
+      {"a link to the directory", dir.File("linked"), {}, dir.File("real/registry.db")},
+      {"a directory anyone may write",
+       dir.File("open to all"),
+       {"may be written by others (mode 0777): make it private with: chmod go-w " +
+            dir.File("open to all"),
+        "the failure of drive 3 (FAILING ONE) found at ",
+        " was not recorded in its history: no usable state directory"},
+       ""},
+      {"a directory that cannot be made",
+       dir.File("a file/state"),
+       {"cannot create the state directory " + dir.File("a file/state")},
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto run = Probe(
+        {"--simulate", Fixture("drive-failing-at-start.json"), "--state-dir", c.stateDir}, 20000);
+    EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+    json doc = Parse(run);
+    EXPECT_EQ(doc["drives"][3]["failed"], 1) << c.what;
+    EXPECT_EQ(doc["drives"][0]["present"], 1) << c.what;
+    if (c.told.empty()) {
+      EXPECT_EQ(run.err, "") << c.what;
+    }
+    for (const std::string& part : c.told)
+      EXPECT_NE(run.err.find(part), std::string::npos) << c.what << ": " << run.err;
+    if (!c.storeAt.empty()) {
+      EXPECT_TRUE(fs::exists(c.storeAt)) << c.what;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("open to all"))) << "nothing is written where others write";
+}
+
+TEST(ProbeCommand, APipeUnderAHistoryFilesNameNeverHangsTheProbe) {
+  test::TempDir dir;
+  std::vector<std::string> args = {"--simulate", Fixture("drive-failing-at-start.json"),
+                                   "--state-dir", dir.path()};
+  ASSERT_EQ(Probe(args).exitCode, 1);
+  std::vector<std::string> files = test::HistoryFiles(dir.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string file = dir.File(files[0]);
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+  auto run = Probe(args, 20000);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Parse(run)["drives"][3]["incidents"].empty());
+  EXPECT_NE(run.err.find("the failure history of drive 3 (FAILING ONE) cannot be read: " + file +
+                         " is not a regular file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("was not recorded in its history: " + file + " is not a regular file"),
+            std::string::npos)
+      << run.err;
+}
+
+// The machine of a user whose home is linked to another disk that has filled up, with a store
+// that root made: everything that could go wrong with the state directory at once.
+TEST(ProbeCommand, ChecksTheDrivesThroughALinkOnAFullDiskWithAStoreItMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk and changing users need root";
+  test::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  test::SmallDisk disk(dir.File("disk"), 1 << 20);
+  if (!disk.problem().empty()) GTEST_SKIP() << disk.problem();
+  const std::string state = dir.File("disk/state");
+  ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+  std::vector<std::string> args = {"--simulate", Fixture("drive-failing-at-start.json")};
+  // Root's run leaves a store and a history; the history may be read by the user.
+  auto first = Probe({args[0], args[1], "--state-dir", state});
+  ASSERT_EQ(first.exitCode, 1) << first.err;
+  ASSERT_EQ(first.err, "");
+  for (const std::string& name : test::HistoryFiles(state))
+    ASSERT_EQ(chmod((state + "/" + name).c_str(), 0644), 0);
+  ASSERT_EQ(chown(state.c_str(), test::NOBODY, test::NOBODY), 0);
+  ASSERT_EQ(symlink(state.c_str(), dir.File("home").c_str()), 0);
+  ASSERT_TRUE(disk.Fill());
+
+  auto run =
+      test::RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        DV_PROBE_PATH, args[0], args[1], "--state-dir", dir.File("home")},
+                       {}, 20000);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  json doc = Parse(run);
+  EXPECT_EQ(doc["drives"][3]["failed"], 1);
+  EXPECT_EQ(doc["drives"][3]["incidents"].size(), 1u) << "the earlier history is read";
+  EXPECT_NE(run.err.find("diskvigil-probe: " + state + "/registry.db"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("diskvigil-probe: the failure of drive 3 (FAILING ONE) found at "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" was not recorded in its history: "), std::string::npos) << run.err;
 }
 
 TEST(ProbeCommand, TraceRecordsEveryRequestOfTheStartUp) {

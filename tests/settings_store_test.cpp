@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -12,6 +13,7 @@
 #include "settings/settings.h"
 #include "support/sim_fixture.h"
 #include "support/store_fixture.h"
+#include "support/unprivileged.h"
 
 namespace dv {
 namespace {
@@ -187,19 +189,21 @@ TEST(RegistryStore, FileIsAWalDatabaseWithTheDocumentedTables) {
   EXPECT_TRUE(again.IsOpen()) << again.Error();
 }
 
-TEST(RegistryStore, StoreThatCannotBeOpenedGivesDefaultsAndWritesNothing) {
+TEST(RegistryStore, StoreThatCannotBeOpenedGivesDefaultsAndTellsEveryLostWrite) {
   TempDir dir;
-  { std::ofstream(dir.File("registry.db")) << "this is not a database, it is a note\n"; }
-  platform::RegistryStore broken(dir.path());
-  EXPECT_FALSE(broken.IsOpen());
-  EXPECT_NE(broken.Error().find(dir.File("registry.db")), std::string::npos) << broken.Error();
-
-  platform::RegistryStore missing(dir.File("no/such/dir"));
+  test::ToldTrouble told;
+  platform::RegistryStore missing(dir.File("no/such/dir"), &told.trouble);
   EXPECT_FALSE(missing.IsOpen());
+  EXPECT_NE(missing.Error().find(dir.File("no/such/dir/registry.db")), std::string::npos)
+      << missing.Error();
+  ASSERT_EQ(told.lines.size(), 1u) << told.All();
+  EXPECT_NE(told.lines[0].find("neither read nor saved"), std::string::npos) << told.All();
   SettingsStore settings(missing);
   settings.WriteValue(ConfigKey, "Hours", "7");
   EXPECT_EQ(settings.ReadValue(ConfigKey, "Hours", 255, "1"), "1");
   EXPECT_FALSE(settings.OpenKeyPath(LocalMachineKey(), "A"));
+  EXPECT_EQ(told.With("the setting Hours (\"7\") was not saved: " + missing.Error()).size(), 1u)
+      << told.All();
 }
 
 TEST(StateDir, ChosenByOptionThenEnvironmentThenUser) {
@@ -254,6 +258,59 @@ TEST(StateDir, CreatedWithMode0700WhenMissing) {
   EXPECT_NE(error.find(dir.File("file")), std::string::npos) << error;
   EXPECT_FALSE(platform::PrepareStateDir(dir.File("file/sub"), error));
   EXPECT_FALSE(platform::PrepareStateDir("", error));
+}
+
+// A home directory on another disk is commonly reached through a link: the directory is the
+// user's choice, so the link is followed once, and the store opens where it leads.
+TEST(StateDir, ALinkAnywhereInThePathIsResolvedOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.File("real").c_str(), dir.File("home").c_str()), 0);
+  std::string error;
+  std::optional<std::string> prepared =
+      platform::PrepareStateDir(dir.File("home/.local/state/diskvigil"), error);
+  ASSERT_TRUE(prepared) << error;
+  EXPECT_EQ(*prepared, dir.File("real/.local/state/diskvigil"));
+
+  test::ToldTrouble told;
+  platform::RegistryStore registry(*prepared, &told.trouble);
+  SettingsStore settings(registry);
+  settings.WriteValue(ConfigKey, "Hours", "4");
+  EXPECT_TRUE(told.lines.empty()) << told.All();
+  EXPECT_EQ(settings.ReadValue(ConfigKey, "Hours", 255, "1"), "4");
+  EXPECT_TRUE(std::filesystem::exists(dir.File("real/.local/state/diskvigil/registry.db")));
+}
+
+// A directory that someone else may change is refused: a file planted there could redirect or
+// stop a program that may run as root. The message says how to mend it.
+TEST(StateDir, ADirectoryOthersMayChangeIsRefusedWithTheMend) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;
+    std::string mend;
+  };
+  std::vector<Case> cases = {
+      {"written by anyone", 0777, geteuid(), "chmod go-w "},
+      {"written by its group", 0770, geteuid(), "chmod go-w "},
+      {"sticky and written by anyone", 01777, geteuid(), "chmod go-w "},
+  };
+  if (geteuid() == 0) cases.push_back({"another user's", 0700, test::NOBODY, "chown root "});
+  for (const Case& c : cases) {
+    const std::string state = dir.File(std::string("state ") + c.what);
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(state.c_str(), c.mode), 0);
+    if (c.owner != geteuid()) {
+      ASSERT_EQ(chown(state.c_str(), c.owner, c.owner), 0);
+    }
+    std::string error;
+    EXPECT_FALSE(platform::PrepareStateDir(state, error)) << c.what;
+    EXPECT_NE(error.find(c.mend + state), std::string::npos) << c.what << ": " << error;
+  }
+  // A private directory of one's own is taken.
+  std::string error;
+  EXPECT_TRUE(platform::PrepareStateDir(dir.File("private"), error)) << error;
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ TEST(SimBayFile, RefusesMalformedFilesNamingTheFileAndThePathOfTheFault) {
       {"free above total", R"({"volumes": [{"root": "C:\\", "totalBytes": 10, "freeBytes": 11}]})",
        "$.volumes[0].freeBytes"},
       {"top level not an object", "[]", "$"},
+      // Numbers beyond the range of a double are refused by the parser itself, still by path.
+      {"a number beyond a double", R"({"platform": -1e309})", "$.platform"},
+      {"a number beyond a double in a list",
+       R"({"drives": [{"index": 0, "smart": {"attributes": [{"raw": 1}, {"raw": 1e400}]}}]})",
+       "$.drives[0].smart.attributes[1].raw"},
   };
   for (const Case& c : cases) {
     SimBayLoad load = ParseSimBay(c.text, "bays/broken.json");

@@ -65,9 +65,7 @@ class ProcessGroup {
 };
 
 std::string Record(const std::string& text) {
-  std::string record(kSize, kPad);
-  std::memcpy(record.data(), text.c_str(), text.size() + 1);
-  return record;
+  return test::FailureRecord(text, kPad);
 }
 
 void SetSharedDrive(StoreRig& run, int index) {

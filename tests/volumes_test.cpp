@@ -122,5 +122,41 @@ TEST(DriveUsedPercent, FailedQueryKeepsThePreviousFiguresAndCountsNothing) {
   EXPECT_EQ(record.volumes[0].percentUsed, 10);
 }
 
+// Sizes near the top of the 64-bit range, as a broken or hostile filesystem may report them: the
+// drive's totals must not wrap, and its share stays the true one, within 0 to 100.
+TEST(DriveUsedPercent, HugeVolumesNeitherWrapTheTotalsNorLeaveZeroToHundred) {
+  struct Case {
+    const char* what;
+    const char* volumes;  // the bay's two volumes, C: and D:
+    int32_t percent;
+  };
+  const Case cases[] = {
+      {"an empty volume of 2^64-1 bytes and a full one of 2 bytes",
+       R"({"root": "C:\\", "totalBytes": 18446744073709551615, "freeBytes": 18446744073709551615},
+          {"root": "D:\\", "totalBytes": 2, "freeBytes": 0})",
+       0},
+      {"two halves of 2^64 bytes, one full and one empty",
+       R"({"root": "C:\\", "totalBytes": 9223372036854775808, "freeBytes": 0},
+          {"root": "D:\\", "totalBytes": 9223372036854775808, "freeBytes": 9223372036854775808})",
+       50},
+      {"two full volumes of 2^64-1 bytes",
+       R"({"root": "C:\\", "totalBytes": 18446744073709551615, "freeBytes": 0},
+          {"root": "D:\\", "totalBytes": 18446744073709551615, "freeBytes": 0})",
+       100},
+  };
+  for (const Case& c : cases) {
+    test::SimRig rig(std::string(R"({"volumes": [)") + c.volumes + "]}");
+    DriveRecord& record = rig.table.drives[0];
+    record.volumes[0].root = "C:\\";
+    record.volumes[1].root = "D:\\";
+    record.volumeCount = 2;
+    EXPECT_EQ(rig.table.DriveUsedPercent(0), c.percent) << c.what;
+    for (const VolumeEntry& volume : {record.volumes[0], record.volumes[1]}) {
+      EXPECT_GE(volume.percentUsed, 0) << c.what;
+      EXPECT_LE(volume.percentUsed, 100) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dv

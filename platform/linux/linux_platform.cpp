@@ -7,7 +7,6 @@
 #include "platform/linux/free_space.h"
 #include "platform/linux/mountinfo.h"
 #include "platform/linux/volume_channel.h"
-#include "platform/linux/volume_list.h"
 
 namespace dv::linuxdev {
 
@@ -44,22 +43,26 @@ platform::OpenedChannel LinuxPlatform::OpenChannel(const ChannelTarget& target) 
 }
 
 platform::OpenedChannel LinuxPlatform::OpenVolume(const std::string& root) {
-  std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
-  if (!mounts) return {nullptr, {FaultKind::IoError, paths_.mountInfo, "cannot be read"}};
-  for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_)) {
-    if (volume.mountPoint != root) continue;
-    std::vector<VolumeChannel::Disk> disks;
-    for (const std::string& name : sysfs_.DisksBeneath(volume.deviceName))
-      disks.push_back({BlockSysfs::DevicePath(name), sysfs_.NumberOf(name)});
-    if (disks.empty())
-      return {nullptr,
-              {FaultKind::NoSuchDevice, root, "no disk found beneath " + volume.deviceName}};
-    return {std::make_unique<VolumeChannel>(
-                root, std::move(disks), [this](int position) { return PositionDevice(position); },
-                helper_ ? &*helper_ : nullptr),
-            {}};
+  auto volume = listed_.find(root);
+  if (volume == listed_.end()) {
+    // Not in the latest listing (or none was made): the mount table as it is now decides.
+    LogicalDriveStrings();
+    volume = listed_.find(root);
+    if (volume == listed_.end() && !mountsRead_)
+      return {nullptr, {FaultKind::IoError, paths_.mountInfo, "cannot be read"}};
+    if (volume == listed_.end())
+      return {nullptr, {FaultKind::NoSuchDevice, root, "no block device is mounted there"}};
   }
-  return {nullptr, {FaultKind::NoSuchDevice, root, "no block device is mounted there"}};
+  std::vector<VolumeChannel::Disk> disks;
+  for (const std::string& name : sysfs_.DisksBeneath(volume->second.deviceName))
+    disks.push_back({BlockSysfs::DevicePath(name), sysfs_.NumberOf(name)});
+  if (disks.empty())
+    return {nullptr,
+            {FaultKind::NoSuchDevice, root, "no disk found beneath " + volume->second.deviceName}};
+  return {std::make_unique<VolumeChannel>(
+              root, std::move(disks), [this](int position) { return PositionDevice(position); },
+              helper_ ? &*helper_ : nullptr),
+          {}};
 }
 
 std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
@@ -71,10 +74,16 @@ std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
 
 std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {
   std::vector<std::string> roots;
+  listed_.clear();
   std::optional<std::vector<MountEntry>> mounts = ReadMountInfo(paths_.mountInfo);
+  mountsRead_ = mounts.has_value();
   if (!mounts) return roots;
-  for (const BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_))
+  for (BlockVolume& volume : ListBlockVolumes(*mounts, sysfs_)) {
     roots.push_back(volume.mountPoint);
+    // A root mounted twice over (a later mount hides an earlier one) is the device listed first,
+    // as a search of the listing in order finds it.
+    listed_.emplace(volume.mountPoint, std::move(volume));
+  }
   return roots;
 }
 

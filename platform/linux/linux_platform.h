@@ -2,6 +2,7 @@
 // pass-through, the mounted block-device filesystems as volumes, statvfs for their free space.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/linux/ata_helper.h"
 #include "platform/linux/block_sysfs.h"
 #include "platform/linux/drive_list.h"
+#include "platform/linux/volume_list.h"
 
 namespace dv::linuxdev {
 
@@ -45,6 +47,10 @@ class LinuxPlatform : public platform::DevicePlatform {
 
   std::vector<std::string> drives_;
   SystemPaths paths_;
+  // The volumes of the latest listing by their roots: the engine opens each volume it has just
+  // listed, and reading the mount table again for each would make that quadratic.
+  std::map<std::string, BlockVolume> listed_;
+  bool mountsRead_ = false;  // the latest listing could read the mount table
   BlockSysfs sysfs_;
   std::optional<AtaHelper> helper_;
 };

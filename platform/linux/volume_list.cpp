@@ -1,7 +1,7 @@
 #include "platform/linux/volume_list.h"
 
-#include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace dv::linuxdev {
 namespace {
@@ -26,12 +26,12 @@ std::optional<BlockVolume> BlockDeviceOf(const MountEntry& mount, const BlockSys
 std::vector<BlockVolume> ListBlockVolumes(const std::vector<MountEntry>& mounts,
                                           const BlockSysfs& sysfs) {
   std::vector<BlockVolume> volumes;
+  // The devices listed so far, looked up in log time: machines with thousands of mounts exist.
+  std::set<DeviceNumber> listed;
   for (const MountEntry& mount : mounts) {
     std::optional<BlockVolume> volume = BlockDeviceOf(mount, sysfs);
-    if (!volume) continue;
-    bool listed = std::any_of(volumes.begin(), volumes.end(),
-                              [&](const BlockVolume& v) { return v.device == volume->device; });
-    if (!listed) volumes.push_back(std::move(*volume));
+    if (!volume || !listed.insert(volume->device).second) continue;
+    volumes.push_back(std::move(*volume));
   }
   return volumes;
 }

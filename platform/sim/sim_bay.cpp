@@ -1,13 +1,20 @@
 #include "platform/sim/sim_bay.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/unique_fd.h"
 
 namespace dv::sim {
 namespace {
@@ -321,32 +328,117 @@ SimBay ReadBay(const Node& root) {
   return bay;
 }
 
+// The library's message without its "[json.exception.…]" tag.
+std::string Reason(const json::exception& e) {
+  std::string_view text = e.what();
+  if (std::size_t tag = text.find("] "); text.starts_with("[json.") && tag != text.npos)
+    text.remove_prefix(tag + 2);
+  return std::string(text);
+}
+
+// Where the parser is in the document, so that a number the parser itself refuses (one beyond the
+// range of a double, such as 1e400) is told by its JSON path like every other fault.
+class PathTracker {
+ public:
+  bool Follow(json::parse_event_t event, const json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+        frames_.push_back({false, 0, {}});
+        break;
+      case json::parse_event_t::array_start:
+        frames_.push_back({true, 0, {}});
+        break;
+      case json::parse_event_t::key:
+        if (!frames_.empty() && parsed.is_string()) frames_.back().key = parsed.get<std::string>();
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!frames_.empty()) frames_.pop_back();
+        ElementDone();
+        break;
+      case json::parse_event_t::value:
+        ElementDone();
+        break;
+    }
+    return true;
+  }
+
+  std::string Path() const {
+    std::string path = "$";
+    for (const Frame& frame : frames_)
+      path += frame.array ? "[" + std::to_string(frame.count) + "]" : "." + frame.key;
+    return path;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    std::size_t count;  // in a list: the elements read so far, so the index of the next
+    std::string key;    // in an object: the key of the member being read
+  };
+  void ElementDone() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+  }
+  std::vector<Frame> frames_;
+};
+
 }  // namespace
 
 SimBayLoad ParseSimBay(const std::string& text, const std::string& fileName) {
   SimBayLoad result;
   json document;
+  PathTracker tracker;
   try {
-    document = json::parse(text);
+    document = json::parse(text, [&tracker](int, json::parse_event_t event, json& parsed) {
+      return tracker.Follow(event, parsed);
+    });
   } catch (const json::parse_error& e) {
     result.error = fileName + ": $: not valid JSON (byte " + std::to_string(e.byte) + ")";
+    return result;
+  } catch (const json::exception& e) {
+    // Anything else the parser refuses lies in a value: a number too large for a double.
+    result.error = fileName + ": " + tracker.Path() + ": " + Reason(e);
     return result;
   }
   try {
     result.bay = ReadBay(Node(document, "$"));
   } catch (const BayError& e) {
     result.error = fileName + ": " + e.path + ": " + e.what;
+  } catch (const json::exception& e) {
+    // Every fault is meant to be caught by the checks above; should one slip through, it is
+    // still a refused file, never an abort.
+    result.error = fileName + ": $: " + Reason(e);
   }
   return result;
 }
 
 SimBayLoad LoadSimBay(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, path + ": cannot be read"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {std::nullopt, path + ": cannot be read"};
-  return ParseSimBay(text.str(), path);
+  auto refuse = [&path](const std::string& why) {
+    return SimBayLoad{std::nullopt, path + ": " + why};
+  };
+  // Non-blocking, so that a pipe left under the name cannot hang the start; only a regular file
+  // of a bounded size is read, so that a device such as /dev/zero cannot exhaust the memory.
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return refuse(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0)
+    return refuse(std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
+  const std::string tooLarge =
+      "larger than " + std::to_string(SIM_BAY_FILE_LIMIT / (1024 * 1024)) + " MiB";
+  if (static_cast<uint64_t>(info.st_size) > SIM_BAY_FILE_LIMIT) return refuse(tooLarge);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+    if (text.size() > SIM_BAY_FILE_LIMIT) return refuse(tooLarge);  // it grew while being read
+  }
+  return ParseSimBay(text, path);
 }
 
 }  // namespace dv::sim

@@ -87,11 +87,15 @@ struct SimBay {
   std::vector<SimVolume> volumes;
 };
 
+// A bay file is a few kilobytes; anything beyond this is refused unread.
+inline constexpr std::size_t SIM_BAY_FILE_LIMIT = 4 * 1024 * 1024;
+
 struct SimBayLoad {
   std::optional<SimBay> bay;
   std::string error;  // "FILE: $.path: what is wrong" when bay is empty
 };
 
+// Reads the bay file at `path`, which must be a regular file of at most SIM_BAY_FILE_LIMIT bytes.
 SimBayLoad LoadSimBay(const std::string& path);
 // Parses bay text; `fileName` only names the source in messages.
 SimBayLoad ParseSimBay(const std::string& text, const std::string& fileName);

@@ -102,7 +102,15 @@ std::string LoggedRequest::TraceLine() const {
   return line;
 }
 
-SimPlatform::SimPlatform(SimBay bay) : bay_(std::move(bay)) {}
+SimPlatform::SimPlatform(SimBay bay) : bay_(std::move(bay)) {
+  for (std::size_t i = 0; i < bay_.volumes.size(); ++i) {
+    const std::string& root = bay_.volumes[i].root;
+    volumeByRoot_.emplace(root, i);  // the first of a root listed twice answers, as before
+    int letter = root.empty() ? 0 : std::tolower(static_cast<unsigned char>(root[0]));
+    if (letter >= 'a' && letter <= 'z' && !volumeByLetter_[letter - 'a'])
+      volumeByLetter_[letter - 'a'] = i;
+  }
+}
 
 bool SimPlatform::SetTraceFile(const std::string& path) {
   trace_.open(path, std::ios::out | std::ios::trunc);
@@ -131,9 +139,8 @@ bool SimPlatform::Record(const ChannelTarget& target, WindowsRequest request, bo
 }
 
 SimVolume* SimPlatform::FindVolume(const std::string& root) {
-  for (SimVolume& volume : bay_.volumes)
-    if (volume.root == root) return &volume;
-  return nullptr;
+  auto found = volumeByRoot_.find(root);
+  return found == volumeByRoot_.end() ? nullptr : &bay_.volumes[found->second];
 }
 
 platform::OpenedChannel SimPlatform::OpenChannel(const ChannelTarget& target) {
@@ -239,18 +246,16 @@ DeviceResult SimPlatform::AnswerAta(const ChannelTarget& target, const AtaComman
 
 bool SimPlatform::AnswerDriveMap(char letter, uint8_t category, uint8_t& int13Unit) {
   if (category != 0x48 && category != 0x08) return false;
+  // The drive number of the DOS call: a = 1, b = 2, …; the first volume of that letter answers.
   const uint32_t driveNumber = static_cast<uint32_t>(static_cast<uint8_t>(letter)) - 0x60;
-  for (const SimVolume& volume : bay_.volumes) {
-    int volumeLetter = std::tolower(static_cast<unsigned char>(volume.root[0]));
-    if (volumeLetter < 'a' || volumeLetter > 'z' ||
-        static_cast<uint32_t>(volumeLetter - 0x60) != driveNumber)
-      continue;
-    bool refused = category == 0x48 ? volume.driveMap48Fails : volume.driveMap08Fails;
-    if (refused || !volume.biosUnit) return false;
-    int13Unit = static_cast<uint8_t>(*volume.biosUnit);
-    return true;
-  }
-  return false;
+  if (driveNumber < 1 || driveNumber > 26) return false;
+  const std::optional<std::size_t> index = volumeByLetter_[driveNumber - 1];
+  if (!index) return false;
+  const SimVolume& volume = bay_.volumes[*index];
+  bool refused = category == 0x48 ? volume.driveMap48Fails : volume.driveMap08Fails;
+  if (refused || !volume.biosUnit) return false;
+  int13Unit = static_cast<uint8_t>(*volume.biosUnit);
+  return true;
 }
 
 std::vector<std::string> SimPlatform::LogicalDriveStrings() {

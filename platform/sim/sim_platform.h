@@ -3,10 +3,12 @@
 // trace file).
 #pragma once
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_platform.h"
@@ -50,6 +52,7 @@ class SimPlatform : public platform::DevicePlatform {
   const std::vector<std::string>& FailedOpenLog() const { return failedOpens_; }
   void ClearLogs();
 
+  // The bay's answers may be changed; its volumes not (they are looked up by root and letter).
   SimBay& Bay() { return bay_; }
 
  private:
@@ -66,6 +69,10 @@ class SimPlatform : public platform::DevicePlatform {
   SimVolume* FindVolume(const std::string& root);
 
   SimBay bay_;
+  // Where each root and each drive letter is first listed, so that looking a volume up costs the
+  // same for a bay of 100,000 volumes as for one of three. Made from the bay as constructed.
+  std::unordered_map<std::string, std::size_t> volumeByRoot_;
+  std::array<std::optional<std::size_t>, 26> volumeByLetter_{};
   std::vector<LoggedRequest> log_;
   std::vector<std::string> opens_;
   std::vector<std::string> failedOpens_;

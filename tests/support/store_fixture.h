@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,24 +39,52 @@ inline void SetDrive(DriveRecord& record, const std::string& model, const std::s
   PutText(record, SERIAL_NUMBER, serial);
 }
 
+// What the stores of a run tell about what they could not read or save, line by line.
+struct ToldTrouble {
+  ToldTrouble() {
+    trouble.Listen([this](const std::string& line) { lines.push_back(line); });
+  }
+  ToldTrouble(const ToldTrouble&) = delete;
+  ToldTrouble& operator=(const ToldTrouble&) = delete;
+
+  // The lines that contain `part`.
+  std::vector<std::string> With(const std::string& part) const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+      if (line.find(part) != std::string::npos) found.push_back(line);
+    return found;
+  }
+  // All lines, one per line, for failure messages.
+  std::string All() const {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+  }
+
+  platform::SaveTrouble trouble;
+  std::vector<std::string> lines;
+};
+
 // The settings on a fresh state directory of their own.
 struct SettingsRig {
   TempDir dir;
-  platform::RegistryStore registry{dir.path()};
+  ToldTrouble told;
+  platform::RegistryStore registry{dir.path(), &told.trouble};
   SettingsStore settings{registry};
 };
 
 // One run of the program's stores on a state directory: the registry, the settings and the
 // history of a drive table on a simulated bay (by default an empty one whose records the test
-// fills).
+// fills), with what they tell.
 struct StoreRig {
   explicit StoreRig(const std::string& stateDir, const std::string& bayJson = "{}")
-      : registry(stateDir),
+      : registry(stateDir, &told.trouble),
         settings(registry),
         rig(bayJson),
         history(rig.table, settings, stateDir) {}
   DriveRecord& drive(int index) { return rig.table.drives[index]; }
 
+  ToldTrouble told;
   platform::RegistryStore registry;
   SettingsStore settings;
   SimRig rig;
@@ -83,6 +114,22 @@ inline std::vector<std::string> QueryRegistry(const std::string& stateDir, const
   }
   sqlite3_close(db);
   return rows;
+}
+
+// A failure record as the status check writes it: the time stamp, its NUL, then `pad` up to the
+// record size.
+inline std::string FailureRecord(const std::string& stamp, char pad = '\0') {
+  std::string record(HISTORY_RECORD_SIZE, pad);
+  std::memcpy(record.data(), stamp.c_str(), std::min(stamp.size() + 1, record.size()));
+  return record;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // The names in `dir`, sorted.

@@ -6,11 +6,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "desktop/testing_app.h"
 #include "engine/startup_messages.h"
+#include "settings/settings_store.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"
@@ -88,6 +91,47 @@ TEST(TestingApp, ABayFileItRefusesEndsTheRunWithExitCodeTwo) {
   EXPECT_EQ(app.Run(), 2);
   EXPECT_EQ(app.mainFrame(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir.File("state"))) << "nothing written";
+}
+
+// A state directory the monitor may not use stops nothing: the drives are probed and watched, and
+// the user is told once, in a box, that settings and histories are not saved, and why. A later
+// write that is lost goes to stderr without a second box.
+TEST(TestingApp, TellsOnceWhatCannotBeSavedAndWatchesAllTheSame) {
+  test::TempDir dir;
+  CommandLine options = Options(dir, R"({"drives": [{"index": 0, "identify": {"model": "M",
+                                         "cylinders": 100}, "smart": {}}]})");
+  ASSERT_EQ(mkdir(options.stateDir.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(options.stateDir.c_str(), 0777), 0);
+  CTestingApp app(options, {}, {});
+  test::ModalAnswerer answerer({QMessageBox::Ok, QMessageBox::Ok});
+  test::DialogAnswerer startupDialogs([](QDialog* shown) { shown->done(1); });
+  // Once the monitor runs, a setting is changed (and lost too), then the user quits.
+  bool monitoring = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    CMainFrame* frame = app.mainFrame();
+    if (monitoring || !frame || !frame->pollTimer().isActive()) return;
+    monitoring = true;
+    app.session()->settings().WriteValue(ConfigKey, "Hours", "2");
+    QTimer::singleShot(200, [&app] {
+      app.state.quitRequested = 1;
+      app.mainFrame()->loop().UpdateBlinkTicking();
+    });
+  });
+  watch.start(50);
+  QTimer::singleShot(15000, [] { QCoreApplication::exit(99); });  // a hung run fails, not hangs
+
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_EQ(answerer.seen.size(), 2u) << "the trouble, then the quit question: one box each";
+  EXPECT_EQ(answerer.seen[0].title, "Diskvigil");
+  EXPECT_TRUE(answerer.seen[0].text.contains("cannot save its settings"))
+      << answerer.seen[0].text.toStdString();
+  EXPECT_TRUE(
+      answerer.seen[0].text.contains(QString::fromStdString("chmod go-w " + options.stateDir)))
+      << answerer.seen[0].text.toStdString();
+  EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(monitoring) << "the drives are watched all the same";
+  EXPECT_TRUE(std::filesystem::is_empty(options.stateDir)) << "nothing written there";
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // monitor that lacks the privilege to, and exits when the monitor is done. It carries a file
 // capability (CAP_SYS_RAWIO for ATA pass-through, CAP_DAC_READ_SEARCH to open a disk the user
 // cannot read), so everything it is given is checked before any of that privilege is used: the
-// device against "a block device node under /dev", every command against the exact set the
-// monitor sends. It keeps no state, reads no environment, writes no file, and speaks the frames
-// of ata_helper_protocol.h on its standard input and output.
+// device against "a whole disk's block device node under /dev", every command against the exact
+// set the monitor sends. It keeps no state, reads no environment, writes no file, and speaks the
+// frames of ata_helper_protocol.h on its standard input and output.
 #include <linux/capability.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,9 +32,9 @@ namespace {
 
 const char* kUsage =
     "usage: diskvigil-ata DEVICE\n"
-    "Opens the block device DEVICE under /dev, then sends each identify or S.M.A.R.T. query\n"
-    "read from stdin to it and writes each answer to stdout, until stdin ends. Run by\n"
-    "Diskvigil; docs/linux-drives.md describes the frames and the status codes.\n";
+    "Opens DEVICE, the block device of a whole disk under /dev, then sends each identify or\n"
+    "S.M.A.R.T. query read from stdin to it and writes each answer to stdout, until stdin ends.\n"
+    "Run by Diskvigil; docs/linux-drives.md describes the frames and the status codes.\n";
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   std::size_t done = 0;

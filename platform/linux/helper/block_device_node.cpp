@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/linux/helper/process_capabilities.h"
 
@@ -26,7 +28,49 @@ NodeRefusal Refuse(std::string reason) {
   return {HelperExit::DeviceRefused, std::move(reason)};
 }
 
+// Only a whole disk is taken: a partition names a piece of a drive, not a drive, and the
+// monitor never sends one. The kernel tells which a block device is in its sysfs entry.
+std::optional<NodeRefusal> RefuseUnlessWholeDisk(dev_t device) {
+  const std::string entry =
+      "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  struct stat info {};
+  if (::stat(entry.c_str(), &info) != 0)
+    return NodeRefusal{HelperExit::IoError, "cannot tell whether it is a whole disk: " + entry +
+                                                ": " + std::strerror(errno)};
+  if (::stat((entry + "/partition").c_str(), &info) == 0)
+    return Refuse("a partition, not a whole disk");
+  if (errno != ENOENT)
+    return NodeRefusal{HelperExit::IoError, "cannot tell whether it is a whole disk: " + entry +
+                                                "/partition: " + std::strerror(errno)};
+  return std::nullopt;
+}
+
 }  // namespace
+
+NodeRefusal RefusalForOpenError(int error, bool readAnyPermitted) {
+  switch (error) {
+    case EACCES:
+      // Without the capability the helper reads only what the caller may; that is the reason.
+      if (!readAnyPermitted)
+        return {HelperExit::PermissionRefused,
+                "it may not open the device (it lacks CAP_DAC_READ_SEARCH)"};
+      [[fallthrough]];
+    case EPERM:
+      // With it, the refusal comes from elsewhere (a device cgroup, a security module): say
+      // what the kernel said rather than guess.
+      return {HelperExit::PermissionRefused,
+              std::string("the kernel refused to open it: ") + std::strerror(error)};
+    case ENXIO:
+    case ENODEV:
+      return {HelperExit::NoSuchDevice, ""};
+    case ENOMEDIUM:
+      return {HelperExit::NotThisProtocol, "no medium"};
+    case ENOENT:
+      return {HelperExit::IoError, "/proc is not mounted"};
+    default:
+      return {HelperExit::IoError, std::strerror(error)};
+  }
+}
 
 BlockDeviceNode::BlockDeviceNode(UniqueFd node, struct stat status)
     : node_(std::move(node)), status_(status) {}
@@ -65,6 +109,7 @@ std::variant<BlockDeviceNode, NodeRefusal> BlockDeviceNode::Locate(const std::st
   if (::fstat(node.get(), &status) != 0)
     return NodeRefusal{HelperExit::IoError, std::string("fstat: ") + std::strerror(errno)};
   if (!S_ISBLK(status.st_mode)) return Refuse("not a block device");
+  if (std::optional<NodeRefusal> refusal = RefuseUnlessWholeDisk(status.st_rdev)) return *refusal;
   return BlockDeviceNode(std::move(node), status);
 }
 
@@ -79,23 +124,7 @@ std::variant<UniqueFd, NodeRefusal> BlockDeviceNode::Open() const {
     fd = UniqueFd(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     error = errno;
   }
-  if (!fd) {
-    switch (error) {
-      case EACCES:
-      case EPERM:
-        return NodeRefusal{HelperExit::PermissionRefused,
-                           "it may not open the device (it lacks CAP_DAC_READ_SEARCH)"};
-      case ENXIO:
-      case ENODEV:
-        return NodeRefusal{HelperExit::NoSuchDevice, ""};
-      case ENOMEDIUM:
-        return NodeRefusal{HelperExit::NotThisProtocol, "no medium"};
-      case ENOENT:
-        return NodeRefusal{HelperExit::IoError, "/proc is not mounted"};
-      default:
-        return NodeRefusal{HelperExit::IoError, std::strerror(error)};
-    }
-  }
+  if (!fd) return RefusalForOpenError(error, CapabilityPermitted(CAP_DAC_READ_SEARCH));
   struct stat opened {};
   if (::fstat(fd.get(), &opened) != 0 || !S_ISBLK(opened.st_mode) ||
       opened.st_dev != status_.st_dev || opened.st_ino != status_.st_ino ||

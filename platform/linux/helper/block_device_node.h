@@ -1,7 +1,8 @@
-// The device node a caller names to the helper, found and opened so that only a block device
-// node under /dev can be reached, whatever links or races the caller arranges: the path is
-// resolved with the caller's own rights, then looked up beneath /dev without following any link,
-// checked to be a block device, and only then opened, through the very node that was checked.
+// The device node a caller names to the helper, found and opened so that only a whole disk's
+// block device node under /dev can be reached, whatever links or races the caller arranges: the
+// path is resolved with the caller's own rights, then looked up beneath /dev without following any
+// link, checked to be a block device that is not a partition, and only then opened, through the
+// very node that was checked.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +20,10 @@ struct NodeRefusal {
   HelperExit exit;
   std::string reason;
 };
+
+// Why opening the node failed with `error`, told as the kernel told it unless the helper's own
+// missing capability (`readAnyPermitted` false) explains a refusal.
+NodeRefusal RefusalForOpenError(int error, bool readAnyPermitted);
 
 class BlockDeviceNode {
  public:
