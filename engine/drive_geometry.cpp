@@ -48,6 +48,7 @@ uint64_t Product(uint64_t a, uint64_t b) {
 }  // namespace
 
 uint64_t DriveCapacityBytes(const DriveRecord& record) {
+  if (record.IsNvme()) return NvmeCapacityBytes(record.nvme);
   if (const uint64_t sectors = AddressableSectors(record))
     return Product(sectors, LogicalSectorBytes(record));
   // A drive without LBA addressing: its geometry is all there is.
@@ -58,6 +59,13 @@ uint64_t DriveCapacityBytes(const DriveRecord& record) {
 
 DriveGeometry ComputeDriveGeometry(const DriveRecord& record) {
   DriveGeometry geometry;
+  if (record.IsNvme()) {
+    // A namespace has no cylinders or heads: it is shown by its LBA count, as a large ATA drive.
+    geometry.lbaDisplay = true;
+    geometry.sectors = record.nvme.namespaceBlocks;
+    geometry.capacityMB = DriveCapacityBytes(record) / 1000000;
+    return geometry;
+  }
   // Word 53 bit 0 says whether the current geometry words are valid.
   bool current = record.Word(53) & 0x0001;
   uint32_t c = record.Word(current ? 54 : 1);

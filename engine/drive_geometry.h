@@ -19,12 +19,12 @@ struct DriveGeometry {
   uint64_t sectors = 0;
 };
 
-// A drive's geometry words and capacity.
+// An ATA drive's geometry words and capacity; an NVMe drive's namespace, shown by its LBA count.
 DriveGeometry ComputeDriveGeometry(const DriveRecord& record);
 
-// The capacity in bytes: the drive's user-addressable sectors (the 48-bit count where it has that
-// feature set, else words 60-61) times its logical sector size. Held at the largest 64-bit
-// value.
+// The capacity in bytes: for an ATA drive its user-addressable sectors (the 48-bit count where
+// the drive has that feature set, else words 60-61) times its logical sector size, for an NVMe
+// drive the size of its namespace. Held at the largest 64-bit value.
 uint64_t DriveCapacityBytes(const DriveRecord& record);
 
 }  // namespace dv
