@@ -11,6 +11,7 @@ MonitorLoop::MonitorLoop(CDriveTable& table, const SettingsStore& store, History
                          const platform::Clock& clock)
     : distributor(distributorPath, store),
       notificationPolicy(store, settings, clock),
+      sleepingDrives(clock),
       table_(table),
       store_(store),
       history_(history),
@@ -59,8 +60,10 @@ void MonitorLoop::ConsiderWarning() {
 void MonitorLoop::PollDrives() {
   for (int index = 0; index < DRIVE_COUNT && !ended_; ++index) {
     if (!DriveIsPolled(table_.drives[index], settings.TestDrive[index])) continue;
-    int status = table_.CheckDriveStatus(index);
-    if (StatusCallsForPolicy(status)) {
+    // A skipped check of a sleeping disk has nothing to tell; its volumes' space is measured
+    // all the same, which does not wake it.
+    std::optional<int> status = sleepingDrives.Check(table_, index, settings);
+    if (status && StatusCallsForPolicy(*status)) {
       RecomputeAnyFailure();
       if (state_.anyFailure) ConsiderWarning();
     }
