@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/startup_messages.h"
 #include "desktop/testing_app.h"
+#include "engine/startup_messages.h"
 #include "support/dialog_answerer.h"
 #include "support/modal_answerer.h"
 #include "support/sim_fixture.h"
@@ -49,6 +49,37 @@ TEST(TestingApp, NothingToMonitorShowsTheProbesMessageAndEndsWithNoFrame) {
     EXPECT_EQ(app.mainFrame(), nullptr) << c.message << ": no frame, so no timer and no icon";
     for (QWindow* window : QGuiApplication::topLevelWindows())
       EXPECT_FALSE(window->isVisible()) << c.message;
+  }
+}
+
+TEST(TestingApp, OnRealDrivesTheBoxTellsBelowTheMessageWhyEachPositionTriedFailed) {
+  const struct {
+    std::vector<std::string> drives;
+    const char* message;
+    const char* reasons;
+  } cases[] = {
+      // The first position cannot be opened: nothing else is tried.
+      {{"/dev/dv-no-such-disk", "/dev/null"},
+       MESSAGE_NO_DRIVE_HANDLE,
+       "\n\n/dev/dv-no-such-disk: no such device"},
+      // Both open, neither takes a health query: one line each, in position order.
+      {{"/dev/null", "", "/dev/zero"},
+       MESSAGE_NO_SMART_DRIVES,
+       "\n\n/dev/null: not an ATA device: it takes no SCSI/ATA pass-through requests"
+       "\n/dev/zero: not an ATA device: it takes no SCSI/ATA pass-through requests"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    CommandLine options;
+    options.drives = c.drives;
+    options.stateDir = dir.File("state");
+    CTestingApp app(options, {}, {});
+    test::ModalAnswerer answerer({QMessageBox::Ok});
+    EXPECT_EQ(app.Run(), 0) << c.message;
+    ASSERT_EQ(answerer.seen.size(), 1u) << c.message;
+    EXPECT_EQ(answerer.seen[0].text,
+              QString::fromLatin1(c.message) + QString::fromLatin1(c.reasons));
+    EXPECT_EQ(app.mainFrame(), nullptr);
   }
 }
 
