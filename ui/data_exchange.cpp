@@ -77,6 +77,19 @@ void DataExchange::Text(QLineEdit* edit, uint32_t& value) {
   value = number;
 }
 
+void DataExchange::Text(QLineEdit* edit, uint64_t& value) {
+  if (!Active(edit)) return;
+  if (!save_) {
+    edit->setText(QString::number(value));
+    return;
+  }
+  const QString text = edit->text().trimmed();
+  bool ok = !text.isEmpty() && text[0] != QLatin1Char('-') && text[0] != QLatin1Char('+');
+  const uint64_t number = ok ? text.toULongLong(&ok, 10) : 0;
+  if (!ok) return Fail(QString::fromLatin1(PARSE_UINT_MESSAGE));
+  value = number;
+}
+
 void DataExchange::Text(QLineEdit* edit, QString& value) {
   if (!Active(edit)) return;
   if (save_)
