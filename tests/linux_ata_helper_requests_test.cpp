@@ -212,6 +212,28 @@ TEST(HelperRequests, AnyOtherCommandIsRefused) {
   EXPECT_EQ(CheckHelperRequest(CheckPowerModeCommand(1)), std::nullopt);
 }
 
+// A frame with one byte changed.
+Bytes With(Bytes frame, std::size_t offset, uint8_t value) {
+  frame[offset] = value;
+  return frame;
+}
+
+struct RefusedFrame {
+  const char* name;
+  Bytes bytes;
+  const char* reason;
+};
+
+// Each frame is no request, and the reason says why.
+void ExpectRefusedFrames(const std::vector<RefusedFrame>& cases) {
+  for (const RefusedFrame& c : cases) {
+    auto refused = DecodeHelperRequest(c.bytes);
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << c.name << " was accepted";
+    EXPECT_NE(std::get<std::string>(refused).find(c.reason), std::string::npos)
+        << c.name << ": " << std::get<std::string>(refused);
+  }
+}
+
 TEST(HelperProtocol, ACommandArrivesAsSentAndMalformedFramesAreNamed) {
   AtaCommand status = SmartCommand(1, SMART_RETURN_STATUS);
   Bytes frame = EncodeHelperRequest(status);
@@ -226,17 +248,8 @@ TEST(HelperProtocol, ACommandArrivesAsSentAndMalformedFramesAreNamed) {
       std::get<AtaCommand>(DecodeHelperRequest(EncodeHelperRequest(IdentifyCommand(0, false)))),
       IdentifyCommand(0, false));
 
-  auto with = [&](std::size_t offset, uint8_t value) {
-    Bytes b = frame;
-    b[offset] = value;
-    return b;
-  };
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    const char* reason;
-  };
-  const Case cases[] = {
+  auto with = [&](std::size_t offset, uint8_t value) { return With(frame, offset, value); };
+  ExpectRefusedFrames({
       {"nothing", {}, "at least 8 bytes, not 0"},
       {"a header only", Bytes(frame.begin(), frame.begin() + 8), "16 bytes, not 8"},
       {"one byte short", Bytes(frame.begin(), frame.end() - 1), "16 bytes, not 15"},
@@ -253,13 +266,7 @@ TEST(HelperProtocol, ACommandArrivesAsSentAndMalformedFramesAreNamed) {
       {"an unknown flag", with(5, 0x06), "reserved"},
       {"a reserved header byte", with(7, 1), "reserved"},
       {"the payload's reserved byte", with(15, 1), "reserved"},
-  };
-  for (const Case& c : cases) {
-    auto refused = DecodeHelperRequest(c.bytes);
-    ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << c.name << " was accepted";
-    EXPECT_NE(std::get<std::string>(refused).find(c.reason), std::string::npos)
-        << c.name << ": " << std::get<std::string>(refused);
-  }
+  });
 }
 
 TEST(HelperProtocol, AnNvmeCommandArrivesAsSentAndMalformedFramesAreNamed) {
@@ -276,29 +283,14 @@ TEST(HelperProtocol, AnNvmeCommandArrivesAsSentAndMalformedFramesAreNamed) {
   log.position = 0;  // not sent
   EXPECT_EQ(std::get<platform::NvmeAdminCommand>(decoded), log);
 
-  auto with = [&](std::size_t offset, uint8_t value) {
-    Bytes b = frame;
-    b[offset] = value;
-    return b;
-  };
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    const char* reason;
-  };
-  const Case cases[] = {
+  auto with = [&](std::size_t offset, uint8_t value) { return With(frame, offset, value); };
+  ExpectRefusedFrames({
       {"one byte short", Bytes(frame.begin(), frame.end() - 1), "44 bytes, not 43"},
       {"a flag", with(5, 0x01), "reserved"},
       {"a reserved header byte", with(6, 1), "reserved"},
       {"a reserved byte after the opcode", with(9, 1), "reserved"},
       {"more data than any identify", with(42, 0x01), "asking for 66048 bytes"},
-  };
-  for (const Case& c : cases) {
-    auto refused = DecodeHelperRequest(c.bytes);
-    ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << c.name << " was accepted";
-    EXPECT_NE(std::get<std::string>(refused).find(c.reason), std::string::npos)
-        << c.name << ": " << std::get<std::string>(refused);
-  }
+  });
   // The answer: the result dword, then the data, whole even at the longest.
   std::vector<uint8_t> identify(4096, 0x5A);
   Bytes answer = EncodeHelperNvmeDone(0x11223344, identify);

@@ -57,6 +57,8 @@ class DataExchange {
   void MaxChars(const QString& value, int count);
 
  private:
+  template <typename Unsigned>
+  void UnsignedText(QLineEdit* edit, Unsigned& value);
   bool Active(QWidget* control);
   void Fail(const QString& message);
 
