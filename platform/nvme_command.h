@@ -8,7 +8,7 @@
 
 namespace dv {
 
-// The admin commands and their arguments, as the NVMe base specification numbers them.
+// The admin commands and their arguments, as the NVMe standard numbers them.
 inline constexpr uint8_t NVME_ADMIN_GET_LOG_PAGE = 0x02;
 inline constexpr uint8_t NVME_ADMIN_IDENTIFY = 0x06;
 inline constexpr uint32_t NVME_IDENTIFY_NAMESPACE = 0;   // CNS 0
