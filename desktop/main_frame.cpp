@@ -201,7 +201,8 @@ void CMainFrame::OnTrayCommand(TrayCommand command) {
       OnTrayNotify(TRAY_ICON_ID, WM_LBUTTONDOWN);
       return;
     case TrayCommand::CheckNow:
-      loop_.PollDrives();
+      // Asked for by the user: sleeping disks are woken for it, as by Manual Test.
+      loop_.PollDrives(true);
       return;
     case TrayCommand::Quit:
       loop_.AskToQuit();

@@ -42,9 +42,15 @@ bool CTestingApp::OpenSession(std::string& error) {
 }
 
 void CTestingApp::RunStartupProbe() {
-  session_->RunStartupProbe([](const std::string& message) {
+  session_->RunStartupProbe([this](const std::string& message) {
+    // Below the message, why each position the program tried could not be monitored, where the
+    // backend tells it: the message alone names a driver no Linux machine has.
+    std::string text = message;
+    const std::vector<std::string> reasons = session_->DeviceTroubleReasons();
+    if (!reasons.empty()) text += "\n";
+    for (const std::string& reason : reasons) text += "\n" + reason;
     // No owner and no caption of its own: no window of the program exists yet.
-    MessageBox(nullptr, QString::fromStdString(message), QString(), MB_OK);
+    MessageBox(nullptr, QString::fromStdString(text), QString(), MB_OK);
   });
 }
 

@@ -34,4 +34,13 @@ platform::AtaCommand SmartCommand(int index, uint8_t feature) {
   return command;
 }
 
+platform::AtaCommand CheckPowerModeCommand(int index) {
+  platform::AtaCommand command;
+  command.registers.device = DriveHead(index);
+  command.registers.command = ATA_CHECK_POWER_MODE;
+  command.returnsRegisters = true;
+  command.position = index;
+  return command;
+}
+
 }  // namespace dv

@@ -15,4 +15,7 @@ platform::AtaCommand IdentifyCommand(int index, bool isAta);
 // sector, RETURN STATUS the output registers, ENABLE and DISABLE OPERATIONS nothing.
 platform::AtaCommand SmartCommand(int index, uint8_t feature);
 
+// CHECK POWER MODE: the drive's power mode comes back in the sector count register.
+platform::AtaCommand CheckPowerModeCommand(int index);
+
 }  // namespace dv

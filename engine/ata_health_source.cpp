@@ -73,6 +73,33 @@ std::optional<Sector> AtaHealthSource::Identify(bool isAta) {
   return sector;
 }
 
+PowerState AtaHealthSource::CheckPowerMode() {
+  Sector unused;
+  platform::AtaRegisters returned;
+  if (platform::DeviceResult fault = Send(CheckPowerModeCommand(index_), unused, returned)) {
+    // A drive in sleep mode answers nothing until it is reset; one that refuses or does not
+    // answer is taken to sleep. A command that never reached a drive tells nothing of it.
+    switch (fault->kind) {
+      case platform::FaultKind::DeviceAborted:
+      case platform::FaultKind::Timeout:
+      case platform::FaultKind::IoError:
+        return PowerState::SpunDown;
+      default:
+        return PowerState::Unknown;
+    }
+  }
+  // The sector count: 0x00 standby, 0x01 standby (by the extended power conditions), 0x40 spun
+  // down with its non-volatile cache active; 0x41, 0x80-0x83 and 0xFF spinning.
+  switch (returned.count) {
+    case 0x00:
+    case 0x01:
+    case 0x40:
+      return PowerState::SpunDown;
+    default:
+      return PowerState::Spinning;
+  }
+}
+
 HealthReading AtaHealthSource::Check() {
   HealthReading reading;
   auto done = [&](int status) {

@@ -14,6 +14,13 @@ namespace dv {
 // when an advisory one; 0 when none is. Entry i of one sector pairs with entry i of the other.
 int EvaluateAttributeSectors(const Sector& values, const Sector& thresholds);
 
+// What CHECK POWER MODE tells of a drive.
+enum class PowerState {
+  Spinning,  // active or idle: a check costs it nothing
+  SpunDown,  // in standby, or asleep (a sleeping drive does not answer): a check would wake it
+  Unknown,   // the command never reached the drive: only a check can tell more
+};
+
 class AtaHealthSource : public HealthSource {
  public:
   // `channel` reaches the drive at `index`; null makes every command fail.
@@ -27,6 +34,8 @@ class AtaHealthSource : public HealthSource {
   std::optional<Sector> ReadThresholds();
   // The identify sector as the drive sends it, before any fix-up.
   std::optional<Sector> Identify(bool isAta);
+  // CHECK POWER MODE, which a drive answers without spinning up.
+  PowerState CheckPowerMode();
 
   // The status check: enable, then the drive's verdict; without one, the attribute values are
   // read and compared with the thresholds. The values are read twice on that path, as the check

@@ -12,13 +12,19 @@ namespace dv {
 inline constexpr uint32_t LBA_DISPLAY_THRESHOLD = 16406250;
 
 struct DriveGeometry {
-  uint32_t capacityMB = 0;  // held at 4294967295 for geometry words beyond any real drive
+  uint64_t capacityMB = 0;
   bool lbaDisplay = false;  // cylinders and heads then 0, sectors the LBA count
   uint32_t cylinders = 0;
   uint32_t heads = 0;
-  uint32_t sectors = 0;
+  uint64_t sectors = 0;
 };
 
+// An ATA drive's geometry words and capacity; an NVMe drive's namespace, shown by its LBA count.
 DriveGeometry ComputeDriveGeometry(const DriveRecord& record);
+
+// The capacity in bytes: for an ATA drive its user-addressable sectors (the 48-bit count where
+// the drive has that feature set, else words 60-61) times its logical sector size, for an NVMe
+// drive the size of its namespace. Held at the largest 64-bit value.
+uint64_t DriveCapacityBytes(const DriveRecord& record);
 
 }  // namespace dv

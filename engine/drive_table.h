@@ -11,11 +11,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/nvme_health_log.h"
 #include "platform/ata_command.h"
 #include "platform/clock.h"
 #include "platform/device_platform.h"
 
 namespace dv {
+
+class HealthSource;
+struct HealthReading;
 
 inline constexpr int DRIVE_COUNT = 4;
 inline constexpr int MAX_VOLUMES = 26;
@@ -46,12 +50,17 @@ struct VolumeEntry {
 struct DriveRecord {
   int32_t present = 0;
   int32_t smartCapable = 0;
+  // 1: a disk that answers health queries (an ATA drive, or an NVMe drive); 0: an ATAPI device.
   int32_t isAta = 0;
-  Sector identify{};  // after the identify fix-ups
+  Sector identify{};  // after the identify fix-ups; zeros for an NVMe drive
   int32_t volumeCount = 0;
   std::array<VolumeEntry, MAX_VOLUMES> volumes{};
+  // How the drive is asked: ATA commands, or NVMe admin commands to its controller.
+  platform::Protocol protocol = platform::Protocol::Ata;
+  NvmeIdentity nvme;  // an NVMe drive's identity, in place of the identify sector
 
   uint16_t Word(int n) const { return SectorWord(identify, n); }
+  bool IsNvme() const { return protocol == platform::Protocol::Nvme; }
 };
 
 // The platform version record as GetVersionExA fills it; only the platform id is used.
@@ -105,6 +114,8 @@ class CDriveTable {
   std::array<std::optional<int>, DRIVE_COUNT> startupStatus{};
   // The latest reason each position's channel could not be opened or a command to it failed.
   std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT> driveFault{};
+  // The latest health log each NVMe drive's check read; a failed read leaves it as it was.
+  std::array<std::optional<NvmeHealthLog>, DRIVE_COUNT> nvmeHealth{};
 
   EngineHooks hooks;
   const platform::Clock* clock = &platform::DefaultClock();
@@ -123,6 +134,9 @@ class CDriveTable {
   // Identify data: reads the drive's identify sector on the caller's channel, makes it readable
   // and maps the drive's volumes. 0 (and the record not present) when the drive does not answer.
   int IdentifyDrive(platform::DeviceChannel* channel, int index);
+  // The same for an NVMe drive: Identify Controller (a drive that does not answer it is not
+  // present) and Identify Namespace for its size, then its volumes.
+  int IdentifyNvmeDrive(platform::DeviceChannel* channel, int index);
 
   // Volumes: finds the volumes on the drive (once, from IdentifyDrive) and measures them.
   void MapDriveLetters(int index);
@@ -132,6 +146,10 @@ class CDriveTable {
   // failure it finds. Returns one of the STATUS_ codes.
   int CheckDriveStatus(int index);
   int EvaluateAttributes(int index);
+  // The status check of a periodic poll that leaves a sleeping disk asleep: an ATA drive is asked
+  // its power mode first, on the same channel, and a drive in standby or sleep is sent nothing
+  // more (nothing returned: no verdict, nothing recorded). Otherwise the check as above.
+  std::optional<int> CheckDriveStatusIfAwake(int index);
 
   // Start-up probe: finds the drives, identifies them, runs a first check on each and decides
   // whether anything can be monitored (showing one of the start-up messages when not).
@@ -146,6 +164,10 @@ class CDriveTable {
   void MapDriveLettersByIdentify(int index);
   void AddVolume(int index, const std::string& root);
   void RecordFailure(int index);
+  // The check's source for the drive's protocol, over `channel`.
+  std::unique_ptr<HealthSource> HealthSourceFor(int index, platform::DeviceChannel* channel);
+  // Takes over what a check read and found, and records a failure.
+  int TakeReading(int index, const HealthReading& reading);
   // Keeps the reason of a fault at drive position `index`.
   void NoteFault(int index, const std::optional<platform::DeviceFault>& fault);
   // Takes over the sectors a drive answered.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/drive_table.h"
+#include "engine/nvme_health_log.h"
 
 namespace dv {
 
@@ -16,6 +17,8 @@ struct HealthReading {
   // The last attribute-value and -threshold sectors the check read, where it read them.
   std::optional<Sector> values;
   std::optional<Sector> thresholds;
+  // The health log an NVMe drive's check read, where it read one.
+  std::optional<NvmeHealthLog> nvmeHealth;
   // Why the check could not read what it asked for, where a command failed.
   std::optional<platform::DeviceFault> fault;
 };

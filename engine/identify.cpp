@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ata_health_source.h"
+#include "engine/nvme_health_source.h"
 
 namespace dv {
 
@@ -53,6 +54,46 @@ void FixIdentifySector(Sector& sector) {
 std::string IdentifyText(const Sector& sector, IdentifyField field) {
   const char* text = reinterpret_cast<const char*>(sector.data() + field.offset);
   return std::string(text, strnlen(text, field.length));
+}
+
+std::string DriveText(std::span<const uint8_t> field) {
+  std::size_t start = 0;
+  while (start < field.size() && field[start] == ' ') ++start;
+  std::size_t end = start;
+  while (end < field.size() && field[end] != 0) ++end;
+  return std::string(field.begin() + static_cast<std::ptrdiff_t>(start),
+                     field.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::string DriveModel(const DriveRecord& record) {
+  return record.IsNvme() ? record.nvme.model : IdentifyText(record.identify, MODEL_NUMBER);
+}
+
+std::string DriveSerial(const DriveRecord& record) {
+  return record.IsNvme() ? record.nvme.serial : IdentifyText(record.identify, SERIAL_NUMBER);
+}
+
+std::string DriveFirmware(const DriveRecord& record) {
+  return record.IsNvme() ? record.nvme.firmware : IdentifyText(record.identify, FIRMWARE_REVISION);
+}
+
+int CDriveTable::IdentifyNvmeDrive(platform::DeviceChannel* channel, int index) {
+  DriveRecord& record = drives[index];
+  NvmeHealthSource drive(channel, index);
+  std::optional<NvmeIdentity> identity = drive.IdentifyController();
+  if (identity) {
+    // A controller without a readable namespace 1 is still a drive whose health can be read;
+    // its size is simply not known.
+    drive.IdentifyNamespace(*identity);
+  }
+  NoteFault(index, drive.lastFault());
+  if (!identity) {
+    record.present = 0;
+    return 0;
+  }
+  record.nvme = *identity;
+  MapDriveLetters(index);
+  return 1;
 }
 
 int CDriveTable::IdentifyDrive(platform::DeviceChannel* channel, int index) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/drive_table.h"
@@ -30,5 +32,16 @@ void FixIdentifySector(Sector& sector);
 // A fixed-up text: its characters up to the first zero byte, at most the field's length. The
 // field need not be zero-terminated: a full field runs into the next one.
 std::string IdentifyText(const Sector& sector, IdentifyField field);
+
+// A drive's text field as the program keeps it, whatever the protocol: its characters after any
+// leading blanks up to the first zero byte, trailing blanks kept. An ATA field after its fix-up
+// reads the same through IdentifyText.
+std::string DriveText(std::span<const uint8_t> field);
+
+// The model number, serial number and firmware revision of a drive record: the identify texts of
+// an ATA drive, the controller's of an NVMe drive.
+std::string DriveModel(const DriveRecord& record);
+std::string DriveSerial(const DriveRecord& record);
+std::string DriveFirmware(const DriveRecord& record);
 
 }  // namespace dv

@@ -38,6 +38,12 @@ void CDriveTable::ProbeDrives() {
       if (!channel) continue;
       DriveRecord& record = drives[index];
       record.isAta = record.present = 1;
+      if (channel->protocol() == platform::Protocol::Nvme) {
+        // An NVMe drive has no geometry to test: a controller that identifies itself is a drive.
+        record.protocol = platform::Protocol::Nvme;
+        if (IdentifyNvmeDrive(channel.get(), index)) record.smartCapable = ConfirmSmartDrive(index);
+        continue;
+      }
       if (!IdentifyDrive(channel.get(), index)) continue;
       if (hasGeometry(index))
         record.smartCapable = ConfirmSmartDrive(index);

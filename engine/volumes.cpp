@@ -5,6 +5,7 @@
 #include "engine/ata_health_source.h"
 #include "engine/drive_table.h"
 #include "engine/identify.h"
+#include "engine/nvme_health_source.h"
 
 namespace dv {
 namespace {
@@ -55,11 +56,18 @@ void CDriveTable::MapDriveLettersByBiosUnit(int index) {
 // and serial numbers. Two identical drives therefore receive each other's volumes.
 void CDriveTable::MapDriveLettersByIdentify(int index) {
   DriveRecord& record = drives[index];
-  const std::string model = IdentifyText(record.identify, MODEL_NUMBER);
-  const std::string serial = IdentifyText(record.identify, SERIAL_NUMBER);
+  const std::string model = DriveModel(record);
+  const std::string serial = DriveSerial(record);
   for (const std::string& root : devices_.LogicalDriveStrings()) {
-    // A volume that cannot be reached (a network share, a CD) is simply not this drive's.
+    // A volume that cannot be reached (a network share, a CD) is simply not this drive's; nor is
+    // one on a disk of the other protocol, which does not answer this drive's identify command.
     platform::OpenedChannel volume = devices_.OpenChannel(ChannelTarget::Volume(root));
+    if (record.IsNvme()) {
+      std::optional<NvmeIdentity> answer =
+          NvmeHealthSource(volume.channel.get(), index).IdentifyController();
+      if (answer && answer->model == model && answer->serial == serial) AddVolume(index, root);
+      continue;
+    }
     std::optional<Sector> answer =
         AtaHealthSource(volume.channel.get(), index).Identify(record.isAta == 1);
     volume.channel.reset();

@@ -68,22 +68,21 @@ std::string HistoryStore::HistoryKeyPath(int index) const {
   if (!IsValidIndex(index)) return {};
   const DriveRecord& record = table_.drives[index];
   std::string path = std::string(DrivesKey) + "\\";
-  auto append = [&](IdentifyField field) {
-    std::string text = IdentifyText(record.identify, field);
+  auto append = [&](const std::string& text) {
     if (!text.empty())
       path += text;
     else if (IsUsableDrive(record))
       path += "NONE";
   };
-  append(MODEL_NUMBER);
+  append(DriveModel(record));
   TrimTrailingWhiteSpace(path);
   path += "\\";
-  append(FIRMWARE_REVISION);
+  append(DriveFirmware(record));
   TrimTrailingWhiteSpace(path);
   path += "\\";
   // Unlike the two texts before it, the serial number keeps its trailing blanks: the key is
   // taken exactly as the drive gave it, so it stays the same from one run to the next.
-  append(SERIAL_NUMBER);
+  append(DriveSerial(record));
   return path;
 }
 

@@ -31,7 +31,7 @@ void CapacityCheck::CheckCapacity(int index) {
   }
   if (volumeWarned || settings_.CapWarnDrive == 0 || drivePercent <= settings_.CapWarnDrivePercent)
     return;
-  Warn(Threshold::Drive, IdentifyText(record.identify, MODEL_NUMBER), drivePercent);
+  Warn(Threshold::Drive, DriveModel(record), drivePercent);
 }
 
 bool CapacityCheck::Warn(Threshold which, const std::string& driveName, int32_t usedPercent) {

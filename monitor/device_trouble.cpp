@@ -4,13 +4,21 @@
 
 namespace dv {
 
+std::vector<std::string> DriveTroubleReasons(
+    const std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT>& faults) {
+  std::vector<std::string> reasons;
+  for (const auto& fault : faults)
+    if (fault && fault->kind != platform::FaultKind::NoDeviceListed)
+      reasons.push_back(fault->Text());
+  return reasons;
+}
+
 std::string DriveTroubleText(
     const std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT>& faults) {
   std::string text;
-  for (const auto& fault : faults) {
-    if (!fault || fault->kind == platform::FaultKind::NoDeviceListed) continue;
+  for (const std::string& reason : DriveTroubleReasons(faults)) {
     if (!text.empty()) text += "; ";
-    text += fault->Text();
+    text += reason;
   }
   return text;
 }

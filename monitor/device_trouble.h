@@ -8,13 +8,17 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/drive_table.h"
 
 namespace dv {
 
-// One reason per drive position that failed, in position order, joined by "; ". A position the
-// drive list leaves empty is no trouble.
+// One reason per drive position that failed, in position order. A position the drive list leaves
+// empty is no trouble.
+std::vector<std::string> DriveTroubleReasons(
+    const std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT>& faults);
+// The same reasons joined by "; ".
 std::string DriveTroubleText(
     const std::array<std::optional<platform::DeviceFault>, DRIVE_COUNT>& faults);
 

@@ -29,11 +29,13 @@ std::unique_ptr<platform::DevicePlatform> OpenSimulatedBay(const std::string& fi
   return bay;
 }
 
-// A user without the privilege to reach the drives is served through the privileged helper.
+// The machine's own disks, or the devices named (links resolved, an NVMe namespace taken as its
+// controller). A user without the privilege to reach the drives is served through the
+// privileged helper.
 std::unique_ptr<platform::DevicePlatform> OpenRealDrives(const std::vector<std::string>& drives) {
   return std::make_unique<linuxdev::LinuxPlatform>(
-      drives.empty() ? linuxdev::DefaultDriveList() : drives, linuxdev::SystemPaths{},
-      linuxdev::DefaultAtaHelper());
+      drives.empty() ? linuxdev::DefaultDriveList() : linuxdev::ResolveDriveList(drives),
+      linuxdev::SystemPaths{}, linuxdev::DefaultAtaHelper());
 }
 
 }  // namespace
@@ -94,6 +96,11 @@ std::optional<std::string> EngineSession::CapturedBay() const {
 std::string EngineSession::DeviceTrouble() const {
   if (!devices_->ExplainsFaults()) return {};
   return DriveTroubleText(table_->driveFault);
+}
+
+std::vector<std::string> EngineSession::DeviceTroubleReasons() const {
+  if (!devices_->ExplainsFaults()) return {};
+  return DriveTroubleReasons(table_->driveFault);
 }
 
 }  // namespace dv

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/drive_table.h"
 #include "history/history_store.h"
@@ -51,6 +52,8 @@ class EngineSession {
   // Why the drives could not be reached, one reason per position that failed, joined by "; ";
   // empty when nothing failed or the backend never says why (the simulated bay).
   std::string DeviceTrouble() const;
+  // The same reasons one by one, in position order.
+  std::vector<std::string> DeviceTroubleReasons() const;
 
  private:
   EngineSession() = default;

@@ -10,7 +10,7 @@ FailureNotice MakeFailureNotice(const CDriveTable& table) {
   notice.driveFailed = table.driveFailed;
   for (int index = 0; index < DRIVE_COUNT; ++index) {
     if (!table.driveFailed[index]) continue;
-    std::string model = IdentifyText(table.drives[index].identify, MODEL_NUMBER);
+    std::string model = DriveModel(table.drives[index]);
     model.erase(model.find_last_not_of(' ') + 1);
     notice.models[index] = model;
   }

@@ -12,6 +12,7 @@ MonitorLoop::MonitorLoop(CDriveTable& table, const SettingsStore& store, History
                          const platform::Clock& clock)
     : distributor(distributorPath, store),
       notificationPolicy(store, settings, clock),
+      sleepingDrives(clock),
       table_(table),
       store_(store),
       history_(history),
@@ -74,11 +75,13 @@ void MonitorLoop::ConsiderWarning() {
   for (FailureSink* sink : failureSinks_) sink->Deliver(notice);
 }
 
-void MonitorLoop::PollDrives() {
+void MonitorLoop::PollDrives(bool userAsked) {
   for (int index = 0; index < DRIVE_COUNT && !ended_; ++index) {
     if (!DriveIsPolled(table_.drives[index], settings.TestDrive[index])) continue;
-    int status = table_.CheckDriveStatus(index);
-    if (StatusCallsForPolicy(status)) {
+    // A skipped check of a sleeping disk has nothing to tell; its volumes' space is measured
+    // all the same, which does not wake it.
+    std::optional<int> status = sleepingDrives.Check(table_, index, settings, userAsked);
+    if (status && StatusCallsForPolicy(*status)) {
       RecomputeAnyFailure();
       if (state_.anyFailure) ConsiderWarning();
     }

@@ -15,6 +15,7 @@
 #include "monitor/frame_actions.h"
 #include "monitor/monitor_state.h"
 #include "monitor/notification_policy.h"
+#include "monitor/sleeping_drives.h"
 #include "platform/clock.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
@@ -36,7 +37,8 @@ class MonitorLoop {
  public:
   // Reads the distributor file at `distributorPath` (empty: there is none) into `distributor`;
   // the start-up takes the file's first two bytes again for the About page.
-  // `clock` tells the once-per-day notification rule the date.
+  // `clock` tells the once-per-day notification rule the date, and how long a sleeping disk has
+  // gone unchecked.
   MonitorLoop(CDriveTable& table, const SettingsStore& store, HistoryStore& history,
               MonitorState& state, FrameActions& actions, std::string distributorPath,
               const platform::Clock& clock = platform::DefaultClock());
@@ -70,9 +72,11 @@ class MonitorLoop {
   // every failure sink.
   void ConsiderWarning();
 
-  // The poll: checks every polled drive, reconsiders the warnings after every result but good,
-  // checks each polled drive's capacity, then starts the next period.
-  void PollDrives();
+  // The poll: checks every polled drive (leaving a sleeping disk asleep where it may), reconsiders
+  // the warnings after every result but good, checks each polled drive's capacity, then starts
+  // the next period.
+  // `userAsked`: the user chose to check the drives now, which wakes sleeping disks too.
+  void PollDrives(bool userAsked = false);
 
   // True once the user has confirmed the quit question; the ticks do nothing from then on.
   bool ended() const { return ended_; }
@@ -80,6 +84,7 @@ class MonitorLoop {
   Settings settings;             // loaded at start-up; the Configure page changes it
   CDistributorInfo distributor;  // read when the frame is made
   NotificationPolicy notificationPolicy;
+  SleepingDrives sleepingDrives;
   uint32_t minutesSinceCheck = 0;  // one-minute ticks since the last poll ended
   int32_t creditsOpen = 0;         // the Credits dialog is showing
 

@@ -19,6 +19,8 @@ inline constexpr uint8_t SMART_READ_ATTRIBUTE_THRESHOLDS = 0xD1;
 inline constexpr uint8_t SMART_ENABLE_OPERATIONS = 0xD8;
 inline constexpr uint8_t SMART_DISABLE_OPERATIONS = 0xD9;
 inline constexpr uint8_t SMART_RETURN_STATUS = 0xDA;
+// CHECK POWER MODE answers in the sector count register without spinning the drive up.
+inline constexpr uint8_t ATA_CHECK_POWER_MODE = 0xE5;
 // The signature every S.M.A.R.T. command carries in LBA mid/high (the cylinder registers), and
 // the pair RETURN STATUS answers when a threshold is exceeded.
 inline constexpr uint8_t SMART_CYL_LOW = 0x4F;

@@ -52,8 +52,10 @@ using DeviceResult = std::optional<DeviceFault>;
 // An open channel; closing it is destroying it.
 class DeviceChannel {
  public:
-  // `device` names the channel in the faults it reports.
-  explicit DeviceChannel(std::string device) : device_(std::move(device)) {}
+  // `device` names the channel in the faults it reports; `protocol` is the command set of the
+  // drive it reaches, which decides how the engine asks that drive.
+  explicit DeviceChannel(std::string device, Protocol protocol = Protocol::Ata)
+      : device_(std::move(device)), protocol_(protocol) {}
   virtual ~DeviceChannel() = default;
 
   // One ATA command. A data-in command's sector lands in `sector`; the drive's output registers
@@ -76,12 +78,14 @@ class DeviceChannel {
   virtual DeviceResult DriveMapUnit(char letter, uint8_t category, uint8_t& int13Unit);
 
   const std::string& device() const { return device_; }
+  Protocol protocol() const { return protocol_; }
 
  protected:
   DeviceFault NoSuchRequest(const std::string& what) const;
 
  private:
   std::string device_;
+  Protocol protocol_;
 };
 
 // A channel, or why it could not be opened.

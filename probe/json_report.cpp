@@ -6,6 +6,23 @@ namespace dv {
 
 using json = nlohmann::ordered_json;
 
+namespace {
+
+json ProtocolName(const std::optional<platform::Protocol>& protocol) {
+  if (!protocol) return nullptr;
+  return *protocol == platform::Protocol::Nvme ? "nvme" : "ata";
+}
+
+json NvmeValues(const std::optional<NvmeHealthLog>& log) {
+  if (!log) return nullptr;
+  return {{"criticalWarning", log->criticalWarning}, {"temperatureC", log->TemperatureCelsius()},
+          {"availableSpare", log->availableSpare},   {"spareThreshold", log->spareThreshold},
+          {"percentageUsed", log->percentageUsed},   {"mediaErrors", log->mediaErrors},
+          {"powerOnHours", log->powerOnHours}};
+}
+
+}  // namespace
+
 json ProbeReportJson(const ProbeResult& result) {
   json drives = json::array();
   for (const ProbeDrive& drive : result.drives) {
@@ -17,29 +34,34 @@ json ProbeReportJson(const ProbeResult& result) {
                          {"usedBytes", volume.usedBytes},
                          {"percentUsed", volume.percentUsed},
                          {"percentFree", volume.percentFree}});
-    drives.push_back({
+    // An NVMe drive has no identify sector and no transfer modes.
+    const bool nvme = drive.protocol == platform::Protocol::Nvme;
+    json entry = {
         {"index", drive.index},
         {"present", drive.present},
         {"isAta", drive.isAta},
+        {"protocol", ProtocolName(drive.protocol)},
         {"smartCapable", drive.smartCapable},
         {"failed", drive.failed},
         {"startupStatus", drive.startupStatus ? json(*drive.startupStatus) : json(nullptr)},
         {"model", drive.model},
         {"serial", drive.serial},
         {"firmware", drive.firmware},
-        {"identify", HexText(drive.identify)},
+        {"identify", nvme ? json(nullptr) : json(HexText(drive.identify))},
         {"capacityMB", drive.geometry.capacityMB},
         {"lbaDisplay", drive.geometry.lbaDisplay},
         {"cylinders", drive.geometry.cylinders},
         {"heads", drive.geometry.heads},
         {"sectors", drive.geometry.sectors},
-        {"pio", drive.pio},
-        {"dma", drive.dma},
-        {"historyKey", drive.historyKey},
-        {"usedPercent", drive.usedPercent},
-        {"volumes", volumes},
-        {"incidents", drive.incidents},
-    });
+        {"pio", nvme ? json(nullptr) : json(drive.pio)},
+        {"dma", nvme ? json(nullptr) : json(drive.dma)},
+    };
+    if (nvme) entry["nvme"] = NvmeValues(drive.nvme);
+    entry["historyKey"] = drive.historyKey;
+    entry["usedPercent"] = drive.usedPercent;
+    entry["volumes"] = volumes;
+    entry["incidents"] = drive.incidents;
+    drives.push_back(entry);
   }
   return {{"platform", result.platform},
           {"nothingToMonitor", result.nothingToMonitor},

@@ -33,20 +33,21 @@ ProbeResult CollectProbeResult(CDriveTable& table, HistoryStore& history,
     drive.index = index;
     drive.present = record.present;
     drive.isAta = record.isAta;
+    if (record.present) drive.protocol = record.protocol;
     drive.smartCapable = record.smartCapable;
     drive.failed = table.driveFailed[index];
     drive.startupStatus = table.startupStatus[index];
-    drive.model = IdentifyText(record.identify, MODEL_NUMBER);
-    drive.serial = IdentifyText(record.identify, SERIAL_NUMBER);
-    drive.firmware = IdentifyText(record.identify, FIRMWARE_REVISION);
+    drive.model = DriveModel(record);
+    drive.serial = DriveSerial(record);
+    drive.firmware = DriveFirmware(record);
     drive.identify = record.identify;
     drive.devicePath = table.devices().DevicePath(index);
     drive.geometry = ComputeDriveGeometry(record);
-    const DriveGeometry& g = drive.geometry;
-    drive.capacityBytes = g.lbaDisplay ? uint64_t{g.sectors} * SECTOR_SIZE
-                                       : uint64_t{g.cylinders} * g.heads * g.sectors * SECTOR_SIZE;
+    drive.capacityBytes = DriveCapacityBytes(record);
     drive.pio = record.Word(51);
     drive.dma = static_cast<int16_t>(record.Word(52));
+    // The start-up check's log: nothing has read another since.
+    if (record.IsNvme()) drive.nvme = table.nvmeHealth[index];
     drive.historyKey = history.HistoryKeyPath(index);
     for (const VolumeEntry& volume : record.volumes) {
       if (!volume.letter()) break;
@@ -73,7 +74,7 @@ void ReadAttributeSectors(EngineSession& session, ProbeResult& result) {
   CDriveTable& table = session.table();
   for (int index = 0; index < DRIVE_COUNT; ++index) {
     const DriveRecord& record = table.drives[index];
-    if (!record.present || !record.smartCapable || !record.isAta) continue;
+    if (!record.present || !record.smartCapable || !record.isAta || record.IsNvme()) continue;
     ProbeDrive& drive = result.drives[index];
     if (table.ReadAttributeValues(index) == 1) drive.attributeValues = table.attributeSector;
     if (table.ReadAttributeThresholds(index) == 1)

@@ -30,7 +30,9 @@ struct ProbeDrive {
   int index = 0;
   std::string devicePath;  // what stands at the position ("/dev/sda"), empty where nothing does
   int32_t present = 0;
-  int32_t isAta = 0;
+  int32_t isAta = 0;  // 1 for a disk (ATA or NVMe), 0 for an ATAPI device
+  // How the drive is asked; none where no drive is present.
+  std::optional<platform::Protocol> protocol;
   int32_t smartCapable = 0;
   int32_t failed = 0;
   std::optional<int> startupStatus;  // none where no start-up check ran
@@ -39,11 +41,13 @@ struct ProbeDrive {
   std::string model;
   std::string serial;
   std::string firmware;
-  Sector identify{};  // after the fix-ups
+  Sector identify{};  // after the fix-ups; an ATA drive's only
   DriveGeometry geometry;
-  uint64_t capacityBytes = 0;  // the sectors the geometry counts, in bytes
-  uint16_t pio = 0;
-  int16_t dma = 0;  // word 52 as a signed number: -1 when no mode is supported
+  uint64_t capacityBytes = 0;  // the drive's whole size (DriveCapacityBytes)
+  uint16_t pio = 0;            // an ATA drive's only, as are dma and the attribute sectors
+  int16_t dma = 0;             // word 52 as a signed number: -1 when no mode is supported
+  // An NVMe drive's health log as the start-up check read it; none where it could not be read.
+  std::optional<NvmeHealthLog> nvme;
   std::string historyKey;
   int32_t usedPercent = 0;
   std::vector<ProbeVolume> volumes;

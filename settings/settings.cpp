@@ -31,6 +31,7 @@ Settings LoadSettings(const SettingsStore& store, int32_t warnPercent) {
       ReadSettingNumber(store, setting::CAP_WARN_DRIVE_PERCENT, percentDefault);
   settings.CapWarnPartitionPercent =
       ReadSettingNumber(store, setting::CAP_WARN_PARTITION_PERCENT, percentDefault);
+  settings.WakeSleepingDrives = ReadSettingNumber(store, setting::WAKE_SLEEPING_DRIVES);
   return settings;
 }
 

@@ -38,6 +38,9 @@ inline constexpr SettingValue CAP_WARN_PARTITION{"CapWarnPartition", "1"};
 // threshold at start-up, the current fields on the Configure page).
 inline constexpr std::string_view CAP_WARN_DRIVE_PERCENT = "CapWarnDrivePercent";
 inline constexpr std::string_view CAP_WARN_PARTITION_PERCENT = "CapWarnPartitionPercent";
+// "1": a periodic check wakes a disk in standby or sleep; "0": it leaves it asleep, for at most a
+// day of checks in a row.
+inline constexpr SettingValue WAKE_SLEEPING_DRIVES{"WakeSleepingDrives", "0"};
 }  // namespace setting
 
 // The settings consulted while the monitor runs; zero until loaded. Whoever changes a field
@@ -51,6 +54,7 @@ struct Settings {
   int32_t CapWarnPartition = 0;
   int32_t CapWarnDrivePercent = 0;
   int32_t CapWarnPartitionPercent = 0;
+  int32_t WakeSleepingDrives = 0;  // nonzero: periodic checks wake sleeping disks
 };
 
 // The atoi reading of a value under ConfigKey, with the value's own default text or the one

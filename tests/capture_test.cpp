@@ -60,6 +60,39 @@ TEST(ProbeCapture, TheEmulatedDisksOfTheVirtualMachineReplayToTheReportTheyGaveT
   EXPECT_EQ(Report(run)["drives"][2]["present"], 0) << "the SCSI disk answers no identify";
 }
 
+// Captured the same way from QEMU's two emulated NVMe controllers, the second started with
+// smart_critical_warning=9: its start-up check fails and is recorded.
+TEST(ProbeCapture, TheEmulatedNvmeDisksReplayToTheReportTheyGaveThere) {
+  const std::string folder = DV_FIXTURE_DIR "/captured/";
+  test::TempDir dir;
+  auto run = test::RunProcess({DV_PROBE_PATH, "--simulate", folder + "qemu-nvme-disks.json",
+                               "--state-dir", dir.File("state")});
+  ASSERT_EQ(run.exitCode, 1) << run.err;
+  std::ifstream in(folder + "qemu-nvme-disks.report.json");
+  EXPECT_EQ(Report(run), json::parse(in));
+  EXPECT_EQ(Report(run)["drives"][1]["nvme"]["criticalWarning"], 9);
+  EXPECT_EQ(Report(run)["drives"][1]["incidents"].size(), 1u);
+}
+
+TEST(ProbeCapture, AnNvmeDriveIsWrittenInTheBaysOwnTerms) {
+  test::TempDir dir;
+  std::ofstream(dir.File("bay.json")) << R"({"drives": [{"index": 0, "type": "nvme",
+      "nvme": {"model": "  NV", "serial": "S", "namespaceBlocks": 8, "blockBytes": 4096,
+               "criticalWarning": [0, 4], "logFails": [false, false, true]}}]})";
+  auto run = test::RunProcess({DV_PROBE_PATH, "--simulate", dir.File("bay.json"), "--state-dir",
+                               dir.File("state"), "--capture", dir.File("captured.json")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(dir.File("captured.json"));
+  const json drive = json::parse(in)["drives"][0];
+  EXPECT_EQ(drive["type"], "nvme");
+  EXPECT_EQ(drive["nvme"]["model"], "  NV") << "leading blanks kept, padding gone";
+  EXPECT_EQ(drive["nvme"]["namespaceBlocks"], 8);
+  EXPECT_EQ(drive["nvme"]["blockBytes"], 4096);
+  EXPECT_EQ(drive["nvme"]["criticalWarning"], 0) << "one read of the log, one warning";
+  EXPECT_FALSE(drive["nvme"].contains("logFails")) << "no read failed";
+  EXPECT_FALSE(drive.contains("smart"));
+}
+
 TEST(ProbeCapture, KeepsTheSectorsAndAnswersAsTheDriveGaveThem) {
   test::TempDir dir;
   std::ofstream(dir.File("bay.json")) << R"({"drives": [

@@ -147,8 +147,9 @@ TEST(AtaHelperClient, RunsTheHelperThroughItsLauncher) {
   std::string launcher = Script(dir, "launcher", "echo \"$@\" > " + mark + "; exec \"$@\"");
   auto started = AtaHelper(DV_ATA_HELPER_PATH, launcher).Start("/dev/null");
   ASSERT_TRUE(std::holds_alternative<DeviceFault>(started));
-  EXPECT_EQ(std::get<DeviceFault>(started).Text(),
-            "/dev/null: permission refused: diskvigil-ata: not a block device");
+  EXPECT_EQ(
+      std::get<DeviceFault>(started).Text(),
+      "/dev/null: permission refused: diskvigil-ata: not a block device or an NVMe controller");
   std::ifstream launched(mark);
   std::string line;
   std::getline(launched, line);

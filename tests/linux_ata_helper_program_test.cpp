@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "engine/ata_commands.h"
+#include "engine/nvme_commands.h"
 #include "platform/linux/ata_helper_protocol.h"
 #include "platform/linux/helper/block_device_node.h"
 #include "support/loop_device.h"
@@ -28,6 +29,11 @@ std::string Frame(const platform::AtaCommand& command) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string Frame(const platform::NvmeAdminCommand& command) {
+  std::vector<uint8_t> bytes = EncodeHelperRequest(command);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string Command(uint8_t command, uint8_t features, uint8_t cylLow, uint8_t cylHigh,
                     platform::AtaData data) {
   platform::AtaCommand c;
@@ -38,6 +44,17 @@ std::string Command(uint8_t command, uint8_t features, uint8_t cylLow, uint8_t c
 
 const std::string kIdentify = Frame(IdentifyCommand(0, true));
 const std::string kReturnStatus = Frame(SmartCommand(0, SMART_RETURN_STATUS));
+const std::string kCheckPowerMode = Frame(CheckPowerModeCommand(0));
+const std::string kHealthLog = Frame(HealthLogCommand(0));
+
+std::string NvmeCommand(uint8_t opcode, uint32_t nsid, uint32_t cdw10, uint32_t length) {
+  platform::NvmeAdminCommand c;
+  c.opcode = opcode;
+  c.nsid = nsid;
+  c.cdw10 = cdw10;
+  c.dataLength = length;
+  return Frame(c);
+}
 
 // The answers a run wrote, in order; a failure of the test when its output is not whole frames.
 std::vector<HelperAnswer> Answers(const ProcessResult& run) {
@@ -228,6 +245,42 @@ TEST(AtaHelperProgram, RefusesHostileInputBeforeAnythingReachesADevice) {
          "8 bytes, not 5"},
         {"a byte too many", {disk}, kIdentify + "x", HelperExit::MalformedRequest, "not 1", 1},
         {"another protocol", {disk}, otherMagic, HelperExit::MalformedRequest, "DVA2"},
+        // NVMe admin commands: only the two identify commands and the health log are taken.
+        {"NVMe Format NVM (0x80)",
+         {disk},
+         NvmeCommand(0x80, 1, 0, 0),
+         HelperExit::CommandRefused,
+         "NVMe admin command 0x80"},
+        {"NVMe Firmware Image Download (0x11)",
+         {disk},
+         NvmeCommand(0x11, 0, 0x3FF, 4096),
+         HelperExit::CommandRefused,
+         "NVMe admin command 0x11"},
+        {"NVMe Get Log Page of another log",
+         {disk},
+         NvmeCommand(0x02, NVME_NSID_ALL, 0x7F0003, 512),
+         HelperExit::CommandRefused,
+         "CDW10 0x7F0003"},
+        {"an NVMe command after an allowed one",
+         {disk},
+         kHealthLog + NvmeCommand(0x84, 0, 1, 0),
+         HelperExit::CommandRefused,
+         "NVMe admin command 0x84",
+         1},
+        {"an NVMe frame with a flag",
+         {disk},
+         [] {
+           std::string frame = kHealthLog;
+           frame[5] = 1;
+           return frame;
+         }(),
+         HelperExit::MalformedRequest,
+         "reserved"},
+        {"an NVMe frame asking for more than an identify",
+         {disk},
+         NvmeCommand(0x06, 0, 1, 8192),
+         HelperExit::MalformedRequest,
+         "8192 bytes"},
     };
     cases.insert(cases.end(), commands.begin(), commands.end());
   }
@@ -313,19 +366,24 @@ TEST(AtaHelperProgram, PassesTheMonitorsCommandsOnToTheDeviceOneAfterAnother) {
   EXPECT_EQ(opened.exitCode, 0) << opened.err;
   ASSERT_EQ(Answers(opened).size(), 1u);
   EXPECT_EQ(Answers(opened)[0].status, HelperExit::Done);
-  // A loop device takes no ATA pass-through: "not an ATA device" is the kernel's answer to each
-  // command, so every command got as far as the device, and one run took them all.
-  ProcessResult run = RunProcess({DV_ATA_HELPER_PATH, loop.path()}, kIdentify + kReturnStatus);
+  // A loop device takes no ATA pass-through and no NVMe admin command: "not an ATA device" and
+  // "not an NVMe device" are the kernel's answers to each command, so every command got as far
+  // as the device, and one run took them all.
+  ProcessResult run = RunProcess({DV_ATA_HELPER_PATH, loop.path()},
+                                 kIdentify + kReturnStatus + kCheckPowerMode + kHealthLog);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<HelperAnswer> answers = Answers(run);
-  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_EQ(answers.size(), 5u);
   for (std::size_t i = 1; i < answers.size(); ++i) {
     EXPECT_EQ(answers[i].status, HelperExit::NotThisProtocol) << i;
-    EXPECT_EQ(Text(answers[i]), "it takes no SCSI/ATA pass-through requests") << i;
+    EXPECT_EQ(Text(answers[i]), i < 4 ? "it takes no SCSI/ATA pass-through requests"
+                                      : "it takes no NVMe admin commands")
+        << i;
   }
   const std::string told = "diskvigil-ata: " + loop.path() +
                            ": not an ATA device: it takes no SCSI/ATA pass-through requests\n";
-  EXPECT_EQ(run.err, told + told);
+  EXPECT_EQ(run.err, told + told + told + "diskvigil-ata: " + loop.path() +
+                         ": not an NVMe device: it takes no NVMe admin commands\n");
 }
 
 TEST(AtaHelperProgram, ServesAnUnprivilegedUserOnlyWithItsCapabilities) {
@@ -340,11 +398,13 @@ TEST(AtaHelperProgram, ServesAnUnprivilegedUserOnlyWithItsCapabilities) {
   EXPECT_EQ(refused.exitCode, static_cast<int>(HelperExit::PermissionRefused)) << refused.err;
   ASSERT_EQ(Answers(refused).size(), 1u);
   EXPECT_EQ(Text(Answers(refused)[0]), "it lacks CAP_SYS_RAWIO (its file capability is not set)");
-  // With them: opens a device node nobody may read, and the command reaches it.
-  ProcessResult sent = RunAsNobody(*privileged, {loop.path()}, kIdentify);
+  // With them: opens a device node nobody may read, and the commands reach it, the NVMe one
+  // with CAP_SYS_ADMIN in effect (without it the kernel would refuse it before asking the device).
+  ProcessResult sent = RunAsNobody(*privileged, {loop.path()}, kIdentify + kHealthLog);
   EXPECT_EQ(sent.exitCode, 0) << sent.err;
-  ASSERT_EQ(Answers(sent).size(), 2u);
+  ASSERT_EQ(Answers(sent).size(), 3u);
   EXPECT_EQ(Answers(sent)[1].status, HelperExit::NotThisProtocol);
+  EXPECT_EQ(Answers(sent)[2].status, HelperExit::NotThisProtocol);
   // A link into /dev is followed: the device is what it resolves to.
   fs::create_symlink(loop.path(), dir.File("disk-link"));
   ProcessResult linked = RunAsNobody(*privileged, {dir.File("disk-link")}, "");

@@ -228,6 +228,8 @@ TEST(MonitorPoll, ReconsidersTheWarningsAfterAnyResultButGoodOnceAFailureIsKnown
       {"no verdict", noVerdict, false, false},
       {"no verdict", noVerdict, true, true},
       {"failure", R"(, "smart": {"status": ["good", "good", "good", "exceeded"]})", false, true},
+      // A sleeping disk's skipped check has no result at all, not even "no verdict".
+      {"asleep", R"(, "smart": {}, "powerMode": "sleep")", true, false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> drives = {Drive(0, c.drive0)};

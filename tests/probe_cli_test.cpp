@@ -78,6 +78,68 @@ TEST(ProbeCommand, ReportsEveryFieldOfEveryPosition) {
   EXPECT_EQ(doc["drives"][1]["present"], 0);
 }
 
+TEST(ProbeCommand, ReportsNvmeDrivesWithTheirHealthLogAndNullWhereAtaOnlyFieldsAre) {
+  test::TempDir state;
+  auto run = Probe({"--simulate", Fixture("nvme-drives-and-a-sleeping-disk.json"), "--state-dir",
+                    state.path()});
+  ASSERT_EQ(run.exitCode, 1) << "drive 1 reports critical warnings: " << run.err;
+  json doc = Parse(run);
+  const json& good = doc["drives"][0];
+  EXPECT_EQ(good["protocol"], "nvme");
+  EXPECT_EQ(good["isAta"], 1);
+  EXPECT_EQ(good["smartCapable"], 1);
+  EXPECT_EQ(good["startupStatus"], 0);
+  EXPECT_TRUE(good["identify"].is_null());
+  EXPECT_TRUE(good["pio"].is_null());
+  EXPECT_TRUE(good["dma"].is_null());
+  EXPECT_EQ(good["lbaDisplay"], true);
+  EXPECT_EQ(good["sectors"], 1000215216u);
+  EXPECT_EQ(good["capacityMB"], 512110u) << "the namespace in millions of bytes";
+  EXPECT_EQ(good["nvme"], json::parse(R"({"criticalWarning": 0, "temperatureC": 45,
+      "availableSpare": 97, "spareThreshold": 10, "percentageUsed": 3, "mediaErrors": 0,
+      "powerOnHours": 1200})"));
+  EXPECT_EQ(good["historyKey"],
+            "SOFTWARE\\Halvern\\Diskvigil\\Drives\\NV 512\\1.0\\NVGOOD1             ");
+  EXPECT_EQ(good["volumes"].size(), 1u);
+  // The keys in the order of an ATA drive's, with the health log after the transfer modes.
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : ordered["drives"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "index", "present", "isAta", "protocol", "smartCapable", "failed",
+                      "startupStatus", "model", "serial", "firmware", "identify", "capacityMB",
+                      "lbaDisplay", "cylinders", "heads", "sectors", "pio", "dma", "nvme",
+                      "historyKey", "usedPercent", "volumes", "incidents"}));
+
+  const json& warning = doc["drives"][1];
+  EXPECT_EQ(warning["failed"], 1);
+  EXPECT_EQ(warning["startupStatus"], 1);
+  EXPECT_EQ(warning["incidents"].size(), 1u) << "recorded at start-up";
+  EXPECT_EQ(warning["capacityMB"], 1000204u) << "4096-byte blocks";
+  EXPECT_EQ(warning["nvme"]["criticalWarning"], 9);
+  EXPECT_EQ(warning["nvme"]["percentageUsed"], 101);
+  // The log was readable at start-up; only later reads fail.
+  EXPECT_EQ(doc["drives"][2]["startupStatus"], 0);
+  EXPECT_TRUE(doc["drives"][2]["nvme"].is_object());
+  // The ATA disk in standby is checked at start-up all the same, and has no "nvme".
+  const json& ata = doc["drives"][3];
+  EXPECT_EQ(ata["protocol"], "ata");
+  EXPECT_EQ(ata["startupStatus"], 0);
+  EXPECT_FALSE(ata.contains("nvme"));
+}
+
+TEST(ProbeCommand, AnNvmeDriveWhoseLogCannotBeReadHasNoHealthValues) {
+  test::TempDir state;
+  std::ofstream(state.File("bay.json")) << R"({"drives": [{"index": 0, "type": "nvme",
+      "nvme": {"model": "NV", "logFails": true}}]})";
+  auto run = Probe({"--simulate", state.File("bay.json"), "--state-dir", state.File("state")});
+  EXPECT_EQ(run.exitCode, 3) << "no verdict at start-up: nothing to monitor";
+  json doc = Parse(run);
+  EXPECT_EQ(doc["drives"][0]["present"], 1);
+  EXPECT_EQ(doc["drives"][0]["startupStatus"], -1);
+  EXPECT_TRUE(doc["drives"][0]["nvme"].is_null());
+}
+
 TEST(ProbeCommand, FailureAtStartIsRecordedAndGivesExitCodeOne) {
   test::TempDir state;
   std::vector<std::string> args = {"--simulate", Fixture("drive-failing-at-start.json"),

@@ -16,6 +16,7 @@
 
 #include "monitor/engine_session.h"
 #include "monitor/polling.h"
+#include "monitor/sleeping_drives.h"
 #include "support/run_process.h"
 #include "support/sim_fixture.h"
 
@@ -64,7 +65,8 @@ std::string NormalizedReport(const std::string& out) {
 }
 
 // The start-up, then three polls of every drive the monitor polls, each followed by the drive's
-// space figures, as the monitor's one-minute tick does them.
+// space figures, as the monitor's one-minute tick does them: each check of an ATA drive asks its
+// power mode first, as the settings of a fresh state directory have it.
 std::string StartupAndPollsTrace(const GoldenBay& bay, const test::TempDir& dir) {
   CommandLine options;
   options.simulate = bay.file;
@@ -75,11 +77,13 @@ std::string StartupAndPollsTrace(const GoldenBay& bay, const test::TempDir& dir)
   if (!session) return "session refused: " + error;
   session->RunStartupProbe({});
   CDriveTable& table = session->table();
+  const Settings settings = LoadSettings(session->settings(), 80);
+  SleepingDrives sleeping;
   if (!table.nothingToMonitor)
     for (int round = 0; round < 3; ++round)
       for (int index = 0; index < DRIVE_COUNT; ++index) {
         if (!DriveIsPolled(table.drives[index], 1)) continue;
-        table.CheckDriveStatus(index);
+        sleeping.Check(table, index, settings);
         table.DriveUsedPercent(index);
       }
   session.reset();

@@ -33,13 +33,13 @@ ConfigDriveRow ConfigDriveRowOf(const DriveRecord& record, int index) {
   ConfigDriveRow row;
   if (record.present && record.smartCapable && record.isAta) {
     row.caption = drive;
-    row.status = IdentifyText(record.identify, MODEL_NUMBER);
+    row.status = DriveModel(record);
     row.enabled = true;
   } else if (!record.present) {
     row.status = "Not installed";
   } else {
     row.caption = drive + " (non-S.M.A.R.T. DRIVE)";
-    row.status = record.isAta ? IdentifyText(record.identify, MODEL_NUMBER) : "ATAPI Device";
+    row.status = record.isAta ? DriveModel(record) : "ATAPI Device";
   }
   return row;
 }
@@ -55,6 +55,7 @@ CPPConfig::CPPConfig(const CDriveTable& table, Settings& settings, const Setting
       capWarnPartitionBox(new QCheckBox(QStringLiteral("Partition"))),
       drivePercentEdit(new QLineEdit),
       partitionPercentEdit(new QLineEdit),
+      wakeSleepingBox(new QCheckBox(QStringLiteral("Wake drives in standby for checks"))),
       table_(table),
       settings_(settings),
       store_(store),
@@ -62,11 +63,14 @@ CPPConfig::CPPConfig(const CDriveTable& table, Settings& settings, const Setting
   auto label = [](const char* text) { return new QLabel(QString::fromLatin1(text)); };
   DialogTemplate& t = template_;
   t.Add(new QGroupBox(QStringLiteral("Enable/Disable S.M.A.R.T.")), 5, 3, 187, 139);
+  // The four drive rows sit a little closer than they need to, so that the box about sleeping
+  // disks, which concerns the polls of all of them, fits under them in the same group.
   for (int i = 0; i < DRIVE_COUNT; ++i) {
     driveBoxes[i] =
-        t.Add(new QCheckBox(QStringLiteral("Drive %1:").arg(i)), 13, 17 + 33 * i, 148, 10);
-    driveStatus[i] = t.Add(new QLabel, 27, 28 + 33 * i, 133, 8);
+        t.Add(new QCheckBox(QStringLiteral("Drive %1:").arg(i)), 13, 15 + 28 * i, 148, 10);
+    driveStatus[i] = t.Add(new QLabel, 27, 26 + 28 * i, 133, 8);
   }
+  t.Add(wakeSleepingBox, 13, 126, 170, 10);
   t.Add(new QGroupBox(QStringLiteral("S.M.A.R.T. Polling Period")), 191, 3, 129, 39);
   t.Add(label("Hours:"), 203, 13, 40, 8);
   t.Add(label("Minutes:"), 249, 13, 40, 8);
@@ -102,6 +106,7 @@ CPPConfig::CPPConfig(const CDriveTable& table, Settings& settings, const Setting
   connect(minutesEdit, &QLineEdit::textChanged, this, [this] { OnMinutesChange(); });
   connect(capWarnDriveBox, &QCheckBox::clicked, this, [this] { OnCapWarnDriveClicked(); });
   connect(capWarnPartitionBox, &QCheckBox::clicked, this, [this] { OnCapWarnPartitionClicked(); });
+  connect(wakeSleepingBox, &QCheckBox::clicked, this, [this] { OnWakeSleepingClicked(); });
   connect(drivePercentEdit, &QLineEdit::textChanged, this, [this] { OnDrivePercentChange(); });
   connect(partitionPercentEdit, &QLineEdit::textChanged, this,
           [this] { OnPartitionPercentChange(); });
@@ -126,6 +131,7 @@ bool CPPConfig::DoDataExchange(bool saveAndValidate) {
     dx.Text(drivePercentEdit, drivePercentText);
     dx.Text(partitionPercentEdit, partitionPercentText);
     dx.Check(capWarnPartitionBox, capWarnPartitionChecked);
+    dx.Check(wakeSleepingBox, wakeSleepingChecked);
   });
   filling_ = wasFilling;
   return taken;
@@ -157,6 +163,7 @@ void CPPConfig::OnInitDialog() {
   }
   capWarnDriveChecked = ReadSettingNumber(store_, setting::CAP_WARN_DRIVE);
   capWarnPartitionChecked = ReadSettingNumber(store_, setting::CAP_WARN_PARTITION);
+  wakeSleepingChecked = ReadSettingNumber(store_, setting::WAKE_SLEEPING_DRIVES) != 0;
   drivePercentText = QString::fromStdString(ReadConfig(store_, setting::CAP_WARN_DRIVE_PERCENT,
                                                        DecimalText(settings_.CapWarnDrivePercent)));
   partitionPercentText = QString::fromStdString(ReadConfig(
@@ -242,6 +249,12 @@ void CPPConfig::OnPartitionPercentChange() {
   const std::string text = partitionPercentText.toStdString();
   settings_.CapWarnPartitionPercent = AtoiReading(text);
   store_.WriteValue(ConfigKey, setting::CAP_WARN_PARTITION_PERCENT, text);
+}
+
+void CPPConfig::OnWakeSleepingClicked() {
+  if (!ReadControls()) return;
+  settings_.WakeSleepingDrives = wakeSleepingChecked;
+  store_.WriteValue(ConfigKey, setting::WAKE_SLEEPING_DRIVES.name, wakeSleepingChecked ? "1" : "0");
 }
 
 void CPPConfig::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
-// The Configure page: which drive positions are polled, the polling period, the capacity
-// warnings with their thresholds, and how often failure warnings repeat. Every change is in force
+// The Configure page: which drive positions are polled, whether a poll wakes a disk in standby,
+// the polling period, the capacity warnings with their thresholds, and how often failure
+// warnings repeat. Every change is in force
 // at once: the handler that sees it changes the matching Settings field and stores the value.
 // Each handler first reads every control; while any holds what it cannot (hours or minutes that
 // are no number in range), the user is told and nothing changes.
@@ -55,6 +56,7 @@ class CPPConfig : public CPropertyPage {
   void OnCapWarnPartitionClicked();
   void OnDrivePercentChange();
   void OnPartitionPercentChange();
+  void OnWakeSleepingClicked();
 
   std::vector<UDACCEL> spinAccel{{3, 1}, {3, 5}, {3, 10}};
   QLineEdit* minutesEdit;
@@ -70,6 +72,7 @@ class CPPConfig : public CPropertyPage {
   QString drivePercentText;
   QString partitionPercentText;
   int32_t capWarnPartitionChecked = 0;
+  int32_t wakeSleepingChecked = 0;
 
   std::array<QCheckBox*, DRIVE_COUNT> driveBoxes;
   std::array<QLabel*, DRIVE_COUNT> driveStatus;
@@ -78,6 +81,7 @@ class CPPConfig : public CPropertyPage {
   QLineEdit* drivePercentEdit;
   QLineEdit* partitionPercentEdit;
   std::array<QRadioButton*, 4> frequencyButtons;
+  QCheckBox* wakeSleepingBox;
 
  protected:
   void OnInitDialog() override;

@@ -64,7 +64,8 @@ void DataExchange::Text(QLineEdit* edit, int32_t& value) {
   value = *number;
 }
 
-void DataExchange::Text(QLineEdit* edit, uint32_t& value) {
+template <typename Unsigned>
+void DataExchange::UnsignedText(QLineEdit* edit, Unsigned& value) {
   if (!Active(edit)) return;
   if (!save_) {
     edit->setText(QString::number(value));
@@ -72,9 +73,18 @@ void DataExchange::Text(QLineEdit* edit, uint32_t& value) {
   }
   const QString text = edit->text().trimmed();
   bool ok = !text.isEmpty() && text[0] != QLatin1Char('-') && text[0] != QLatin1Char('+');
-  const uint32_t number = ok ? text.toUInt(&ok, 10) : 0;
-  if (!ok) return Fail(QString::fromLatin1(PARSE_UINT_MESSAGE));
-  value = number;
+  const qulonglong number = ok ? text.toULongLong(&ok, 10) : 0;
+  if (!ok || number > std::numeric_limits<Unsigned>::max())
+    return Fail(QString::fromLatin1(PARSE_UINT_MESSAGE));
+  value = static_cast<Unsigned>(number);
+}
+
+void DataExchange::Text(QLineEdit* edit, uint32_t& value) {
+  UnsignedText(edit, value);
+}
+
+void DataExchange::Text(QLineEdit* edit, uint64_t& value) {
+  UnsignedText(edit, value);
 }
 
 void DataExchange::Text(QLineEdit* edit, QString& value) {

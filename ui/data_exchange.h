@@ -38,8 +38,9 @@ class DataExchange {
 
   // An integer field shown as decimal text in an edit.
   void Text(QLineEdit* edit, int32_t& value);
-  // An unsigned field shown as decimal text: digits only, within 32 bits.
+  // An unsigned field shown as decimal text: digits only, within 32 bits (64 for the second).
   void Text(QLineEdit* edit, uint32_t& value);
+  void Text(QLineEdit* edit, uint64_t& value);
   // A text field in a one-line edit, a multi-line edit or a static text.
   void Text(QLineEdit* edit, QString& value);
   void Text(QPlainTextEdit* edit, QString& value);
@@ -56,6 +57,8 @@ class DataExchange {
   void MaxChars(const QString& value, int count);
 
  private:
+  template <typename Unsigned>
+  void UnsignedText(QLineEdit* edit, Unsigned& value);
   bool Active(QWidget* control);
   void Fail(const QString& message);
 

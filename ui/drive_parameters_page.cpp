@@ -68,17 +68,21 @@ DriveParameters DriveParametersOf(const DriveRecord& record, int index) {
   shown.location = "Drive " + std::to_string(index);
   shown.geometry = ComputeDriveGeometry(record);
   shown.sectorsLabel = shown.geometry.lbaDisplay ? "LBA Sectors:" : "Sectors/Track:";
+  shown.ataRows = !record.IsNvme();
   shown.pio = record.Word(51);
   // Word 52 is 0xFFFF when the drive supports no DMA mode: shown as -1, as the probe reports it.
   shown.dma = static_cast<int16_t>(record.Word(52));
-  shown.firmware = IdentifyText(record.identify, FIRMWARE_REVISION);
-  shown.serial = IdentifyText(record.identify, SERIAL_NUMBER);
-  shown.model = IdentifyText(record.identify, MODEL_NUMBER);
+  shown.firmware = DriveFirmware(record);
+  shown.serial = DriveSerial(record);
+  shown.model = DriveModel(record);
   // All 40 characters, not cut at a NUL: a model of one character followed by NULs is no
   // maker's.
-  shown.vendorLogo = VendorLogo(
-      std::string_view(reinterpret_cast<const char*>(record.identify.data() + MODEL_NUMBER.offset),
-                       MODEL_NUMBER.length));
+  shown.vendorLogo =
+      record.IsNvme()
+          ? VendorLogo(shown.model)
+          : VendorLogo(std::string_view(
+                reinterpret_cast<const char*>(record.identify.data() + MODEL_NUMBER.offset),
+                MODEL_NUMBER.length));
   return shown;
 }
 
@@ -132,16 +136,24 @@ CPPDParams::CPPDParams(const CDriveTable& table, QWidget* parent)
 
 void CPPDParams::DoDataExchange(bool saveAndValidate) {
   UpdateData(saveAndValidate, [this](DataExchange& dx) {
+    // A row that means nothing for the drive shows that instead of a number.
+    QString notApplicable = QString::fromLatin1(NOT_APPLICABLE_TEXT);
+    auto number = [&](QLineEdit* edit, auto& value) {
+      if (ataRows)
+        dx.Text(edit, value);
+      else
+        dx.Text(edit, notApplicable);
+    };
     dx.Text(capacityEdit, capacityMB);
-    dx.Text(cylindersEdit, cylinders);
-    dx.Text(headsEdit, heads);
+    number(cylindersEdit, cylinders);
+    number(headsEdit, heads);
     dx.Text(sectorsEdit, sectors);
-    dx.Text(pioEdit, pio);
+    number(pioEdit, pio);
     dx.Text(locationText, location);
     dx.Text(firmwareEdit, firmware);
     dx.Text(serialEdit, serial);
     dx.Text(modelEdit, model);
-    dx.Text(dmaEdit, dma);
+    number(dmaEdit, dma);
     dx.Text(sectorsLabelControl, sectorsLabel);
   });
   // Long texts show from their start, as a read-only box should.
@@ -159,6 +171,7 @@ void CPPDParams::ShowDriveParameters(int index) {
   heads = shown.geometry.heads;
   sectors = shown.geometry.sectors;
   sectorsLabel = Latin1(shown.sectorsLabel);
+  ataRows = shown.ataRows;
   pio = shown.pio;
   dma = shown.dma;
   firmware = Latin1(shown.firmware);

@@ -31,9 +31,16 @@ int32_t VendorLogo(std::string_view model);
 // The picture of a logo table entry; 0 for none.
 int VendorLogoBitmap(int32_t vendorLogo);
 
+// What the rows that mean nothing for a drive show (heads, cylinders and the transfer modes of an
+// NVMe drive).
+inline constexpr const char* NOT_APPLICABLE_TEXT = "n/a";
+
 // What the page shows of a drive.
 struct DriveParameters {
   DriveGeometry geometry;  // from the engine, as diskvigil-probe reports it
+  // Whether heads, cylinders and the transfer modes mean anything: not for an NVMe drive, whose
+  // rows show NOT_APPLICABLE_TEXT.
+  bool ataRows = true;
   uint32_t pio = 0;
   int32_t dma = 0;
   std::string location;
@@ -61,10 +68,10 @@ class CPPDParams : public CPropertyPage {
   QLabel* cylindersLabel;
 
   // The fields the controls show.
-  uint32_t capacityMB = 1;
+  uint64_t capacityMB = 1;
   uint32_t cylinders = 0;
   uint32_t heads = 0;
-  uint32_t sectors = 0;
+  uint64_t sectors = 0;
   uint32_t pio = 1;
   QString location = QStringLiteral("No Drive Selected");
   QString firmware = QStringLiteral("No Drive Selected");
@@ -73,6 +80,8 @@ class CPPDParams : public CPropertyPage {
   int32_t dma = 0;
   int32_t vendorLogo = UNKNOWN_VENDOR_LOGO;
   QString sectorsLabel;
+  // False while an NVMe drive is shown: heads, cylinders, PIO and DMA show "n/a".
+  bool ataRows = true;
 
   // The other controls, for the tests' eyes.
   QLineEdit* capacityEdit;

@@ -35,8 +35,7 @@ void DrawTabbed(QPainter& painter, int origin, int y, const QString& text,
 }  // namespace
 
 ReportDrive ReportDriveOf(const DriveRecord& record) {
-  return {IdentifyText(record.identify, MODEL_NUMBER), IdentifyText(record.identify, SERIAL_NUMBER),
-          IdentifyText(record.identify, FIRMWARE_REVISION)};
+  return {DriveModel(record), DriveSerial(record), DriveFirmware(record)};
 }
 
 ReportLayout LayOutHistoryReport(int dpiX, int dpiY, int pageHeight, int pitch,

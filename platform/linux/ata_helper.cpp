@@ -246,15 +246,14 @@ std::variant<std::vector<uint8_t>, DeviceFault> HelperSession::Await(int& status
   }
 }
 
-std::optional<DeviceFault> HelperSession::Send(const platform::AtaCommand& command, Sector& sector,
-                                               platform::AtaRegisters& returned) {
-  if (ended_) return ended_;
+std::variant<std::vector<uint8_t>, DeviceFault> HelperSession::Exchange(
+    const std::vector<uint8_t>& frame, std::size_t expected) {
+  if (ended_) return *ended_;
   auto end = [this](DeviceFault fault) {
     ended_ = fault;
     Stop();
     return fault;
   };
-  const std::vector<uint8_t> frame = EncodeHelperRequest(command);
   std::size_t sent = 0;
   while (sent < frame.size()) {
     ssize_t n = ::send(socket_.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -265,21 +264,47 @@ std::optional<DeviceFault> HelperSession::Send(const platform::AtaCommand& comma
   int status = 0;
   auto answer = Await(status);
   if (auto* fault = std::get_if<DeviceFault>(&answer)) return end(*fault);
-  const std::vector<uint8_t>& payload = std::get<std::vector<uint8_t>>(answer);
+  std::vector<uint8_t>& payload = std::get<std::vector<uint8_t>>(answer);
   if (status != static_cast<int>(HelperExit::Done)) {
     DeviceFault fault = FaultOf(status, ReasonLine(payload));
     if (!ServesOn(status)) return end(fault);
     return fault;
   }
-  const bool dataIn = command.data == platform::AtaData::In;
-  const std::size_t expected = HELPER_REGISTERS_SIZE + (dataIn ? SECTOR_SIZE : 0);
   if (payload.size() != expected)
     return end(DeviceFault{FaultKind::PermissionRefusedNoHelper, device_,
                            helper_.program() + " answered " + std::to_string(payload.size()) +
                                " bytes instead of " + std::to_string(expected) + "; " +
                                kInstallHint});
+  return std::move(payload);
+}
+
+std::optional<DeviceFault> HelperSession::Send(const platform::AtaCommand& command, Sector& sector,
+                                               platform::AtaRegisters& returned) {
+  const bool dataIn = command.data == platform::AtaData::In;
+  auto answer =
+      Exchange(EncodeHelperRequest(command), HELPER_REGISTERS_SIZE + (dataIn ? SECTOR_SIZE : 0));
+  if (auto* fault = std::get_if<DeviceFault>(&answer)) return *fault;
+  const std::vector<uint8_t>& payload = std::get<std::vector<uint8_t>>(answer);
   returned = {payload[0], payload[1], payload[2], payload[3], payload[4], payload[5], payload[6]};
   if (dataIn) std::copy(payload.begin() + HELPER_REGISTERS_SIZE, payload.end(), sector.begin());
+  return std::nullopt;
+}
+
+std::optional<DeviceFault> HelperSession::Send(const platform::NvmeAdminCommand& command,
+                                               std::span<uint8_t> data, uint32_t& result) {
+  if (data.size() < command.dataLength)
+    return DeviceFault{FaultKind::BadRequest, device_, "no room for the command's data",
+                       platform::Protocol::Nvme};
+  auto answer =
+      Exchange(EncodeHelperRequest(command), HELPER_NVME_RESULT_SIZE + command.dataLength);
+  if (auto* fault = std::get_if<DeviceFault>(&answer)) {
+    fault->protocol = platform::Protocol::Nvme;
+    return *fault;
+  }
+  const std::vector<uint8_t>& payload = std::get<std::vector<uint8_t>>(answer);
+  result = payload[0] | (payload[1] << 8) | (payload[2] << 16) |
+           (static_cast<uint32_t>(payload[3]) << 24);
+  std::copy(payload.begin() + HELPER_NVME_RESULT_SIZE, payload.end(), data.begin());
   return std::nullopt;
 }
 

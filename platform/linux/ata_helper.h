@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/ata_command.h"
 #include "platform/device_fault.h"
+#include "platform/nvme_command.h"
 #include "platform/unique_fd.h"
 
 namespace dv::linuxdev {
@@ -48,10 +50,16 @@ class HelperSession {
   // has ended (a refusal, a crash, a hang), every later command gets the fault that ended it.
   std::optional<platform::DeviceFault> Send(const platform::AtaCommand& command, Sector& sector,
                                             platform::AtaRegisters& returned);
+  // One NVMe admin command through the helper; the same contract as SendNvmeAdmin.
+  std::optional<platform::DeviceFault> Send(const platform::NvmeAdminCommand& command,
+                                            std::span<uint8_t> data, uint32_t& result);
 
  private:
   friend class AtaHelper;
-  struct Reply;
+  // Sends one request frame: the payload of the helper's Done answer whose length is `expected`,
+  // or the fault (the helper's, or what became of it).
+  std::variant<std::vector<uint8_t>, platform::DeviceFault> Exchange(
+      const std::vector<uint8_t>& frame, std::size_t expected);
   HelperSession(const AtaHelper& helper, std::string device, pid_t pid, platform::UniqueFd socket);
   // The next answer, or the fault of a helper that gave none.
   std::variant<std::vector<uint8_t>, platform::DeviceFault> Await(int& status);

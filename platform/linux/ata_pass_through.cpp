@@ -40,6 +40,8 @@ std::optional<Shape> ShapeOf(const platform::AtaRegisters& regs) {
     case ATA_IDENTIFY_DEVICE:
     case ATA_IDENTIFY_PACKET_DEVICE:
       return Shape::DataIn;
+    case ATA_CHECK_POWER_MODE:
+      return Shape::Registers;
     case ATA_SMART_CMD:
       switch (regs.features) {
         case SMART_READ_ATTRIBUTE_VALUES:
@@ -65,7 +67,7 @@ std::variant<PassThroughPlan, DeviceFault> PlanPassThrough(const platform::AtaCo
     return DeviceFault{FaultKind::BadRequest,
                        {},
                        "command " + Hex2(regs.command) + " features " + Hex2(regs.features) +
-                           " is not an identify or S.M.A.R.T. query"};
+                           " is not an identify, S.M.A.R.T. or power mode query"};
   const bool dataIn = command.data == platform::AtaData::In;
   if (dataIn != (*shape == Shape::DataIn) ||
       command.returnsRegisters != (*shape == Shape::Registers))

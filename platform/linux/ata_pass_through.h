@@ -26,9 +26,9 @@ struct PassThroughPlan {
   bool wantsRegisters = false;  // CK_COND: the output registers are the answer
 };
 
-// The plan for a command, or the reason it is not sent. Only IDENTIFY (DEVICE and PACKET DEVICE)
-// and the S.M.A.R.T. sub-commands the engine uses are passed on, each with the data phase and
-// answer it has; the register values go to the taskfile unchanged.
+// The plan for a command, or the reason it is not sent. Only IDENTIFY (DEVICE and PACKET DEVICE),
+// the S.M.A.R.T. sub-commands the engine uses and CHECK POWER MODE are passed on, each with the
+// data phase and answer it has; the register values go to the taskfile unchanged.
 std::variant<PassThroughPlan, DeviceFault> PlanPassThrough(const platform::AtaCommand& command);
 
 // What SG_IO reported for one command.

@@ -75,6 +75,55 @@ void BlockSysfs::CollectDisks(const std::string& name, int depth,
   for (const std::string& slave : slaves) CollectDisks(slave, depth + 1, disks);
 }
 
+namespace {
+
+bool IsNvmeController(const std::string& name) {
+  if (name.size() <= 4 || name.compare(0, 4, "nvme") != 0) return false;
+  return name.find_first_not_of("0123456789", 4) == std::string::npos;
+}
+
+// "nvme0n1", and not a partition ("nvme0n1p1") or a path device ("nvme0c0n1").
+bool IsNvmeNamespace(const std::string& name) {
+  const std::size_t n = name.find('n', 4);
+  return n != std::string::npos && IsNvmeController(name.substr(0, n)) && n + 1 < name.size() &&
+         name.find_first_not_of("0123456789", n + 1) == std::string::npos;
+}
+
+// Numbers within names compare as numbers: nvme2 before nvme10.
+bool NameBefore(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+}  // namespace
+
+std::optional<std::string> BlockSysfs::NvmeControllerOf(const std::string& namespaceName) const {
+  if (!IsNvmeNamespace(namespaceName)) return std::nullopt;
+  std::error_code error;
+  const fs::path device =
+      fs::canonical(fs::path(root_) / "class" / "block" / namespaceName / "device", error);
+  if (error) return std::nullopt;
+  const std::string parent = device.filename().string();
+  if (IsNvmeController(parent)) return parent;
+  std::optional<std::string> first;
+  for (const fs::directory_entry& child : fs::directory_iterator(device, error)) {
+    const std::string name = child.path().filename().string();
+    if (IsNvmeController(name) && (!first || NameBefore(name, *first))) first = name;
+  }
+  return first;
+}
+
+std::optional<DeviceNumber> BlockSysfs::FirstNamespaceOf(const std::string& controller) const {
+  std::error_code error;
+  std::optional<std::string> first;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(root_) / "class" / "block", error)) {
+    const std::string name = entry.path().filename().string();
+    if (NvmeControllerOf(name) == controller && (!first || NameBefore(name, *first))) first = name;
+  }
+  if (!first) return std::nullopt;
+  return NumberOf(*first);
+}
+
 std::string BlockSysfs::DevicePath(const std::string& name) {
   std::string path = "/dev/" + name;
   std::replace(path.begin(), path.end(), '!', '/');

@@ -38,6 +38,12 @@ class BlockSysfs {
   // The device node of a kernel name: "sda" is /dev/sda; "cciss!c0d0" is /dev/cciss/c0d0.
   static std::string DevicePath(const std::string& name);
 
+  // The NVMe controller ("nvme0") of a namespace block device ("nvme0n1"): the device itself,
+  // or the first controller of its subsystem (native multipath).
+  std::optional<std::string> NvmeControllerOf(const std::string& namespaceName) const;
+  // The number of the first namespace block device of an NVMe controller ("nvme0").
+  std::optional<DeviceNumber> FirstNamespaceOf(const std::string& controller) const;
+
  private:
   void CollectDisks(const std::string& name, int depth, std::vector<std::string>& disks) const;
   std::string root_;

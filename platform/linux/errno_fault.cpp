@@ -8,23 +8,26 @@ namespace dv::linuxdev {
 using platform::DeviceFault;
 using platform::FaultKind;
 
-DeviceFault FaultFromOpenError(const std::string& device, int error) {
+DeviceFault FaultFromOpenError(const std::string& device, int error, platform::Protocol protocol) {
   switch (error) {
     case ENOENT:
     case ENXIO:
     case ENODEV:
     case ENOTDIR:
-      return {FaultKind::NoSuchDevice, device, {}};
+      return {FaultKind::NoSuchDevice, device, {}, protocol};
     case EACCES:
     case EPERM:
     case EROFS:
       return {FaultKind::PermissionRefused, device,
-              "reading the drive's health needs root (or read access to the device and the "
-              "CAP_SYS_RAWIO capability)"};
+              std::string("reading the drive's health needs root (or read access to the device "
+                          "and the ") +
+                  (protocol == platform::Protocol::Nvme ? "CAP_SYS_ADMIN" : "CAP_SYS_RAWIO") +
+                  " capability)",
+              protocol};
     case ENOMEDIUM:
-      return {FaultKind::NotThisProtocol, device, "no medium"};
+      return {FaultKind::NotThisProtocol, device, "no medium", protocol};
     default:
-      return {FaultKind::IoError, device, std::strerror(error)};
+      return {FaultKind::IoError, device, std::strerror(error), protocol};
   }
 }
 

@@ -7,8 +7,9 @@
 
 namespace dv::linuxdev {
 
-// The fault behind an errno from opening a device.
-platform::DeviceFault FaultFromOpenError(const std::string& device, int error);
+// The fault behind an errno from opening a device that speaks `protocol`.
+platform::DeviceFault FaultFromOpenError(const std::string& device, int error,
+                                         platform::Protocol protocol = platform::Protocol::Ata);
 // The fault behind an errno from an SG_IO request.
 platform::DeviceFault FaultFromRequestError(const std::string& device, int error);
 

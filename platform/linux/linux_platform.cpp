@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <filesystem>
+
 #include "platform/linux/ata_channel.h"
 #include "platform/linux/free_space.h"
 #include "platform/linux/mountinfo.h"
+#include "platform/linux/nvme_channel.h"
 #include "platform/linux/volume_channel.h"
 
 namespace dv::linuxdev {
@@ -24,14 +27,18 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> drives, SystemPaths paths,
 platform::OpenedChannel LinuxPlatform::OpenChannel(const ChannelTarget& target) {
   switch (target.kind) {
     case ChannelTarget::Kind::PhysicalDrive: {
+      // Without a single disk found there is nothing to try, and that itself is the reason.
+      if (drives_.empty() && target.index == 0)
+        return {nullptr,
+                {FaultKind::NoSuchDevice, "drive list",
+                 "no internal SATA or NVMe disk found in " + paths_.sysfs +
+                     " (USB, removable and virtual disks are left out; --drives names others)"}};
       if (target.index < 0 || static_cast<std::size_t>(target.index) >= drives_.size() ||
           drives_[target.index].empty())
         return {nullptr,
                 {FaultKind::NoDeviceListed, "drive position " + std::to_string(target.index),
                  "the drive list names no device there"}};
-      auto opened = AtaChannel::Open(drives_[target.index], helper_ ? &*helper_ : nullptr);
-      if (auto* fault = std::get_if<DeviceFault>(&opened)) return {nullptr, std::move(*fault)};
-      return {std::get<std::unique_ptr<AtaChannel>>(std::move(opened)), {}};
+      return OpenDrive(drives_[target.index]);
     }
     case ChannelTarget::Kind::Volume:
       return OpenVolume(target.root);
@@ -40,6 +47,36 @@ platform::OpenedChannel LinuxPlatform::OpenChannel(const ChannelTarget& target) 
       break;
   }
   return {nullptr, {FaultKind::NoSuchDevice, target.Name(), "no such channel on Linux"}};
+}
+
+namespace {
+
+// An NVMe controller is a character device of the kernel's nvme class; every disk the other
+// protocol reaches is a block device.
+bool IsNvmeControllerNode(const std::string& path, const std::string& sysfs) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return false;
+  std::error_code error;
+  const std::filesystem::path subsystem = std::filesystem::canonical(
+      std::filesystem::path(sysfs) / "dev" / "char" /
+          (std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev))) /
+          "subsystem",
+      error);
+  return !error && subsystem.filename() == "nvme";
+}
+
+}  // namespace
+
+platform::OpenedChannel LinuxPlatform::OpenDrive(const std::string& path) {
+  const AtaHelper* helper = helper_ ? &*helper_ : nullptr;
+  if (IsNvmeControllerNode(path, paths_.sysfs)) {
+    auto opened = NvmeChannel::Open(path, helper);
+    if (auto* fault = std::get_if<DeviceFault>(&opened)) return {nullptr, std::move(*fault)};
+    return {std::get<std::unique_ptr<NvmeChannel>>(std::move(opened)), {}};
+  }
+  auto opened = AtaChannel::Open(path, helper);
+  if (auto* fault = std::get_if<DeviceFault>(&opened)) return {nullptr, std::move(*fault)};
+  return {std::get<std::unique_ptr<AtaChannel>>(std::move(opened)), {}};
 }
 
 platform::OpenedChannel LinuxPlatform::OpenVolume(const std::string& root) {
@@ -68,8 +105,11 @@ platform::OpenedChannel LinuxPlatform::OpenVolume(const std::string& root) {
 std::optional<DeviceNumber> LinuxPlatform::PositionDevice(int position) const {
   if (position < 0 || static_cast<std::size_t>(position) >= drives_.size()) return std::nullopt;
   struct stat node {};
-  if (::stat(drives_[position].c_str(), &node) != 0 || !S_ISBLK(node.st_mode)) return std::nullopt;
-  return DeviceNumber{major(node.st_rdev), minor(node.st_rdev)};
+  if (::stat(drives_[position].c_str(), &node) != 0) return std::nullopt;
+  if (S_ISBLK(node.st_mode)) return DeviceNumber{major(node.st_rdev), minor(node.st_rdev)};
+  if (!IsNvmeControllerNode(drives_[position], paths_.sysfs)) return std::nullopt;
+  // An NVMe controller: the disk of its volumes is its first namespace.
+  return sysfs_.FirstNamespaceOf(std::filesystem::path(drives_[position]).filename().string());
 }
 
 std::vector<std::string> LinuxPlatform::LogicalDriveStrings() {

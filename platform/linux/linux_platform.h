@@ -1,5 +1,6 @@
 // The device platform of a real Linux machine: the drives of the drive list through SG_IO ATA
-// pass-through, the mounted block-device filesystems as volumes, statvfs for their free space.
+// pass-through or, for an NVMe controller, the kernel's NVMe admin ioctl; the mounted
+// block-device filesystems as volumes, statvfs for their free space.
 #pragma once
 
 #include <map>
@@ -25,6 +26,7 @@ class LinuxPlatform : public platform::DevicePlatform {
  public:
   // `helper`: the privileged helper that serves requests this process may not send itself; none
   // leaves such requests refused.
+  // `drives` may be empty (no disk found): position 0 then says so.
   explicit LinuxPlatform(std::vector<std::string> drives = DefaultDriveList(),
                          SystemPaths paths = {}, std::optional<AtaHelper> helper = std::nullopt);
 
@@ -42,6 +44,7 @@ class LinuxPlatform : public platform::DevicePlatform {
   const std::vector<std::string>& Drives() const { return drives_; }
 
  private:
+  platform::OpenedChannel OpenDrive(const std::string& path);
   platform::OpenedChannel OpenVolume(const std::string& root);
   std::optional<DeviceNumber> PositionDevice(int position) const;
 

@@ -34,6 +34,8 @@ class SgAtaChannel {
                                             platform::AtaRegisters& returned);
 
   const std::string& path() const { return path_; }
+  // The open node, for a request of another protocol to the same device (an NVMe namespace).
+  int fd() const { return fd_.get(); }
 
  private:
   platform::UniqueFd fd_;

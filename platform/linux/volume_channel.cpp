@@ -1,6 +1,7 @@
 #include "platform/linux/volume_channel.h"
 
 #include "platform/linux/ata_channel.h"
+#include "platform/linux/nvme_channel.h"
 
 namespace dv::linuxdev {
 
@@ -23,6 +24,18 @@ platform::DeviceResult VolumeChannel::Ata(const platform::AtaCommand& command, S
   auto disk = AtaChannel::Open(DiskFor(command.position).path, helper_);
   if (auto* fault = std::get_if<platform::DeviceFault>(&disk)) return *fault;
   return std::get<std::unique_ptr<AtaChannel>>(disk)->Ata(command, sector, returned);
+}
+
+platform::DeviceResult VolumeChannel::NvmeAdmin(const platform::NvmeAdminCommand& command,
+                                                std::span<uint8_t> data, uint32_t& result) {
+  const std::string& path = DiskFor(command.position).path;
+  // Only an NVMe namespace takes them; no other disk is opened (or a helper started) to learn so.
+  if (path.rfind("/dev/nvme", 0) != 0)
+    return platform::DeviceFault{platform::FaultKind::NotThisProtocol, path,
+                                 "it takes no NVMe admin commands", platform::Protocol::Nvme};
+  auto disk = NvmeChannel::Open(path, helper_);
+  if (auto* fault = std::get_if<platform::DeviceFault>(&disk)) return *fault;
+  return std::get<std::unique_ptr<NvmeChannel>>(disk)->NvmeAdmin(command, data, result);
 }
 
 }  // namespace dv::linuxdev

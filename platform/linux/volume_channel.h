@@ -33,6 +33,9 @@ class VolumeChannel : public platform::DeviceChannel {
 
   platform::DeviceResult Ata(const platform::AtaCommand& command, Sector& sector,
                              platform::AtaRegisters& returned) override;
+  // Through the disk's own node: an NVMe namespace passes admin commands to its controller.
+  platform::DeviceResult NvmeAdmin(const platform::NvmeAdminCommand& command,
+                                   std::span<uint8_t> data, uint32_t& result) override;
 
  private:
   std::vector<Disk> disks_;

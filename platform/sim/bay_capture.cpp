@@ -26,7 +26,10 @@ class BayCapture::Channel : public platform::DeviceChannel {
   // `position` is the drive the channel serves, or -1 for a channel shared by all positions,
   // whose commands name their drive.
   Channel(BayCapture& owner, std::unique_ptr<platform::DeviceChannel> real, int position)
-      : DeviceChannel(real->device()), owner_(owner), real_(std::move(real)), position_(position) {}
+      : DeviceChannel(real->device(), real->protocol()),
+        owner_(owner),
+        real_(std::move(real)),
+        position_(position) {}
 
   DeviceResult Ata(const AtaCommand& command, Sector& sector, AtaRegisters& returned) override {
     DeviceResult result = real_->Ata(command, sector, returned);
@@ -35,7 +38,9 @@ class BayCapture::Channel : public platform::DeviceChannel {
   }
   DeviceResult NvmeAdmin(const platform::NvmeAdminCommand& command, std::span<uint8_t> data,
                          uint32_t& result) override {
-    return real_->NvmeAdmin(command, data, result);
+    DeviceResult answer = real_->NvmeAdmin(command, data, result);
+    owner_.NoteNvme(position_ >= 0 ? position_ : command.position, command, answer, data);
+    return answer;
   }
   DeviceResult DriverVersion(platform::SmartDriverVersion& version) override {
     DeviceResult result = real_->DriverVersion(version);
@@ -117,6 +122,80 @@ void BayCapture::Note(int position, const AtaCommand& command, const DeviceResul
   }
 }
 
+void BayCapture::NoteNvme(int position, const platform::NvmeAdminCommand& command,
+                          const DeviceResult& result, std::span<const uint8_t> data) {
+  if (position < 0 || position >= 4) return;
+  DriveAnswers& drive = drives_[position];
+  drive.asked = true;
+  drive.nvme = true;
+  const std::vector<uint8_t> bytes(data.begin(), data.end());
+  if (command.opcode == NVME_ADMIN_IDENTIFY) {
+    const bool controller = command.cdw10 == NVME_IDENTIFY_CONTROLLER;
+    std::optional<std::vector<uint8_t>>& kept = controller ? drive.controller : drive.nameSpace;
+    if (!result && !kept) kept = bytes;
+    if (result && controller && !drive.controller) drive.nvmeIdentifyFailed = true;
+    if (!result && controller) drive.nvmeIdentifyFailed = false;
+    return;
+  }
+  if (command.opcode != NVME_ADMIN_GET_LOG_PAGE) return;
+  drive.logFails.push_back(result.has_value());
+  drive.warnings.push_back(result || bytes.empty() ? 0 : bytes[0]);
+  if (!result) drive.log = bytes;
+}
+
+namespace {
+
+uint64_t Little(const std::vector<uint8_t>& data, std::size_t offset, std::size_t bytes) {
+  uint64_t value = 0;
+  for (std::size_t b = bytes; b-- > 0;) value = value << 8 | data[offset + b];
+  return value;
+}
+
+// A text of the identify data, up to its first zero byte, without the blanks that pad it.
+std::string Text(const std::vector<uint8_t>& data, std::size_t offset, std::size_t length) {
+  std::string text;
+  for (std::size_t i = offset; i < offset + length && data[i] != 0; ++i)
+    text += static_cast<char>(data[i]);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace
+
+ordered_json BayCapture::NvmeDrive(const DriveAnswers& answers) {
+  ordered_json nvme = ordered_json::object();
+  if (const auto& data = answers.controller; data && data->size() >= 72) {
+    nvme["model"] = Text(*data, 24, 40);
+    nvme["serial"] = Text(*data, 4, 20);
+    nvme["firmware"] = Text(*data, 64, 8);
+  }
+  if (const auto& data = answers.nameSpace; data && data->size() >= 384) {
+    nvme["namespaceBlocks"] = Little(*data, 0, 8);
+    const unsigned format = ((*data)[26] & 0x0F) | (((*data)[26] >> 1) & 0x30);
+    const unsigned lbads = (*data)[128 + 4 * format + 2];
+    if (lbads >= 9 && lbads <= 16) nvme["blockBytes"] = 1u << lbads;
+  }
+  if (!answers.warnings.empty()) {
+    bool same = true;
+    for (uint8_t warning : answers.warnings) same = same && warning == answers.warnings.front();
+    nvme["criticalWarning"] =
+        same ? ordered_json(answers.warnings.front()) : ordered_json(answers.warnings);
+  }
+  if (const auto& log = answers.log; log && log->size() >= 176) {
+    nvme["temperatureKelvin"] = Little(*log, 1, 2);
+    nvme["availableSpare"] = (*log)[3];
+    nvme["spareThreshold"] = (*log)[4];
+    nvme["percentageUsed"] = (*log)[5];
+    nvme["mediaErrors"] = Little(*log, 160, 8);
+    nvme["powerOnHours"] = Little(*log, 128, 8);
+  }
+  if (answers.nvmeIdentifyFailed) nvme["identifyFails"] = true;
+  bool anyLogFailed = false;
+  for (bool failed : answers.logFails) anyLogFailed = anyLogFailed || failed;
+  if (anyLogFailed) nvme["logFails"] = answers.logFails;
+  return nvme;
+}
+
 std::vector<std::string> BayCapture::LogicalDriveStrings() {
   roots_ = real_->LogicalDriveStrings();
   return roots_;
@@ -145,8 +224,13 @@ ordered_json BayCapture::BayFile(const std::map<std::string, int>& volumeDrives)
     if (!answers.asked) continue;
     ordered_json drive;
     drive["index"] = index;
-    drive["type"] = answers.atapi ? "atapi" : "ata";
+    drive["type"] = answers.nvme ? "nvme" : answers.atapi ? "atapi" : "ata";
     if (answers.openRefused) drive["open"] = false;
+    if (answers.nvme) {
+      drive["nvme"] = NvmeDrive(answers);
+      drives.push_back(drive);
+      continue;
+    }
     if (answers.identify)
       drive["identifyHex"] = HexText(*answers.identify);
     else if (answers.identifyFailed)

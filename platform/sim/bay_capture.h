@@ -49,6 +49,14 @@ class BayCapture : public platform::DevicePlatform {
     std::vector<bool> thresholdsFail;
     std::optional<Sector> values;  // the last ones read
     std::optional<Sector> thresholds;
+    // An NVMe drive: its identify data as first read, and every read of its health log.
+    bool nvme = false;
+    std::optional<std::vector<uint8_t>> controller;
+    std::optional<std::vector<uint8_t>> nameSpace;
+    bool nvmeIdentifyFailed = false;
+    std::vector<uint8_t> warnings;
+    std::vector<bool> logFails;
+    std::optional<std::vector<uint8_t>> log;  // the last one read
   };
   struct VolumeAnswers {
     bool measured = false;
@@ -57,6 +65,9 @@ class BayCapture : public platform::DevicePlatform {
   };
   void Note(int position, const platform::AtaCommand& command, const platform::DeviceResult& result,
             const Sector& sector, const platform::AtaRegisters& returned);
+  void NoteNvme(int position, const platform::NvmeAdminCommand& command,
+                const platform::DeviceResult& result, std::span<const uint8_t> data);
+  static nlohmann::ordered_json NvmeDrive(const DriveAnswers& answers);
 
   std::unique_ptr<platform::DevicePlatform> real_;
   std::array<DriveAnswers, 4> drives_;

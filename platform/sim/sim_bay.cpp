@@ -236,17 +236,83 @@ SimSmart ReadSmart(const Node& node) {
   return smart;
 }
 
+std::string ReadText(const Node& node, std::size_t length) {
+  std::string text = node.String();
+  if (text.size() > length) node.Fail("longer than " + std::to_string(length) + " characters");
+  return text;
+}
+
+SimNvme ReadNvme(const Node& node) {
+  node.ExpectObject({"model", "serial", "firmware", "namespaceBlocks", "blockBytes",
+                     "criticalWarning", "temperatureKelvin", "availableSpare", "spareThreshold",
+                     "percentageUsed", "mediaErrors", "powerOnHours", "identifyFails", "logFails"});
+  SimNvme nvme;
+  if (node.Has("model")) nvme.model = ReadText(node.Key("model"), 40);
+  if (node.Has("serial")) nvme.serial = ReadText(node.Key("serial"), 20);
+  if (node.Has("firmware")) nvme.firmware = ReadText(node.Key("firmware"), 8);
+  if (node.Has("namespaceBlocks"))
+    nvme.namespaceBlocks = node.Key("namespaceBlocks").Unsigned(UINT64_MAX);
+  if (node.Has("blockBytes")) {
+    Node bytes = node.Key("blockBytes");
+    uint64_t value = bytes.Unsigned(65536);
+    if (value < 512 || (value & (value - 1)) != 0)
+      bytes.Fail("expected a power of two from 512 to 65536");
+    nvme.blockBytes = static_cast<uint32_t>(value);
+  }
+  if (node.Has("criticalWarning"))
+    nvme.criticalWarning = node.Key("criticalWarning").Sequence<uint8_t>([](const Node& n) {
+      return static_cast<uint8_t>(n.NumberOrHex(255));
+    });
+  if (node.Has("temperatureKelvin"))
+    nvme.temperatureKelvin = static_cast<uint16_t>(node.Key("temperatureKelvin").Unsigned(0xFFFF));
+  const std::pair<const char*, uint8_t*> percents[] = {{"availableSpare", &nvme.availableSpare},
+                                                       {"spareThreshold", &nvme.spareThreshold},
+                                                       {"percentageUsed", &nvme.percentageUsed}};
+  for (const auto& [key, field] : percents)
+    if (node.Has(key)) *field = static_cast<uint8_t>(node.Key(key).Unsigned(255));
+  if (node.Has("mediaErrors")) nvme.mediaErrors = node.Key("mediaErrors").Unsigned(UINT64_MAX);
+  if (node.Has("powerOnHours")) nvme.powerOnHours = node.Key("powerOnHours").Unsigned(UINT64_MAX);
+  if (node.Has("identifyFails")) nvme.identifyFails = node.Key("identifyFails").Bool();
+  if (node.Has("logFails"))
+    nvme.logFails = node.Key("logFails").Sequence<bool>([](const Node& n) { return n.Bool(); });
+  return nvme;
+}
+
+SimPowerMode ReadPowerMode(const Node& node) {
+  const std::string mode = node.String();
+  if (mode == "active") return SimPowerMode::Active;
+  if (mode == "idle") return SimPowerMode::Idle;
+  if (mode == "standby") return SimPowerMode::Standby;
+  if (mode == "sleep") return SimPowerMode::Sleep;
+  node.Fail("expected \"active\", \"idle\", \"standby\" or \"sleep\"");
+}
+
 SimDrive ReadDrive(const Node& node) {
-  node.ExpectObject({"index", "type", "open", "identifyFails", "identify", "identifyHex", "smart"});
+  node.ExpectObject({"index", "type", "open", "identifyFails", "identify", "identifyHex", "smart",
+                     "powerMode", "nvme"});
   SimDrive drive;
   if (!node.Has("index")) node.Fail("missing \"index\"");
   drive.index = static_cast<int>(node.Key("index").Unsigned(3));
+  std::string type = "ata";
   if (node.Has("type")) {
-    std::string type = node.Key("type").String();
-    if (type != "ata" && type != "atapi") node.Key("type").Fail("expected \"ata\" or \"atapi\"");
+    type = node.Key("type").String();
+    if (type != "ata" && type != "atapi" && type != "nvme")
+      node.Key("type").Fail("expected \"ata\", \"atapi\" or \"nvme\"");
     drive.atapi = type == "atapi";
   }
   if (node.Has("open")) drive.open = node.Key("open").Bool();
+  if (type == "nvme") {
+    // An NVMe drive is described by its own keys alone.
+    for (const char* key : {"identifyFails", "identify", "identifyHex", "smart", "powerMode"})
+      if (node.Has(key))
+        node.Key(key).Fail("an NVMe drive has no \"" + std::string(key) + "\"; see \"nvme\"");
+    if (!node.Has("nvme")) node.Fail("missing \"nvme\" for a drive of type \"nvme\"");
+    drive.nvme = ReadNvme(node.Key("nvme"));
+    return drive;
+  }
+  if (node.Has("nvme")) node.Key("nvme").Fail("only a drive of type \"nvme\" has \"nvme\"");
+  if (node.Has("powerMode"))
+    drive.powerMode = node.Key("powerMode").Sequence<SimPowerMode>(ReadPowerMode);
   if (node.Has("identifyFails")) drive.identifyFails = node.Key("identifyFails").Bool();
   if (node.Has("identify") && node.Has("identifyHex"))
     node.Key("identifyHex").Fail("give either \"identify\" or \"identifyHex\", not both");
@@ -313,6 +379,9 @@ SimBay ReadBay(const Node& root) {
     if (!list.value().is_array()) list.Fail("expected a list");
     for (std::size_t i = 0; i < list.value().size(); ++i) {
       SimDrive drive = ReadDrive(list.At(i));
+      // The driver of the older family speaks ATA only.
+      if (drive.nvme && bay.platform == 1)
+        list.At(i).Key("type").Fail("an NVMe drive needs platform 2");
       if (bay.drives[drive.index])
         list.At(i).Key("index").Fail("position " + std::to_string(drive.index) +
                                      " already holds a drive");

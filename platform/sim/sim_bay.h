@@ -58,6 +58,27 @@ struct SimSmart {
   AnswerSequence<bool> readThresholdsFails{{false}};
 };
 
+// An ATA drive's power mode, as CHECK POWER MODE finds it.
+enum class SimPowerMode { Active, Idle, Standby, Sleep };
+
+// An NVMe drive: its identity and the values of its health log.
+struct SimNvme {
+  std::string model;
+  std::string serial;
+  std::string firmware;
+  uint64_t namespaceBlocks = 0;
+  uint32_t blockBytes = 512;
+  AnswerSequence<uint8_t> criticalWarning{{0}};
+  uint16_t temperatureKelvin = 310;
+  uint8_t availableSpare = 100;
+  uint8_t spareThreshold = 10;
+  uint8_t percentageUsed = 0;
+  uint64_t mediaErrors = 0;
+  uint64_t powerOnHours = 0;
+  bool identifyFails = false;
+  AnswerSequence<bool> logFails{{false}};
+};
+
 struct SimDrive {
   int index = 0;
   bool atapi = false;
@@ -65,6 +86,8 @@ struct SimDrive {
   bool identifyFails = false;
   std::array<uint8_t, 512> identify{};  // as the drive sends it, before any fix-up
   std::optional<SimSmart> smart;        // absent: every S.M.A.R.T. request fails
+  AnswerSequence<SimPowerMode> powerMode{{SimPowerMode::Active}};
+  std::optional<SimNvme> nvme;  // present exactly for a drive of type "nvme"
 };
 
 struct SimVolume {

@@ -1,10 +1,12 @@
 #include "platform/sim/sim_platform.h"
 
-#include "platform/hex_text.h"
-
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/hex_text.h"
 
 namespace dv::sim {
 namespace {
@@ -57,12 +59,47 @@ Sector ThresholdSector(const SimSmart& smart) {
   return sector;
 }
 
+// The identify and log data an NVMe drive of the bay returns, laid out as the controller sends
+// them: texts in ASCII padded with blanks, numbers little-endian.
+void PutNvmeText(std::span<uint8_t> data, std::size_t offset, std::size_t length,
+                 const std::string& text) {
+  for (std::size_t i = 0; i < length; ++i)
+    data[offset + i] = static_cast<uint8_t>(i < text.size() ? text[i] : ' ');
+}
+
+void PutLittle(std::span<uint8_t> data, std::size_t offset, uint64_t value, std::size_t bytes) {
+  for (std::size_t b = 0; b < bytes; ++b) data[offset + b] = static_cast<uint8_t>(value >> (8 * b));
+}
+
+void FillIdentifyController(const SimNvme& nvme, std::span<uint8_t> data) {
+  PutNvmeText(data, 4, 20, nvme.serial);
+  PutNvmeText(data, 24, 40, nvme.model);
+  PutNvmeText(data, 64, 8, nvme.firmware);
+  PutLittle(data, 516, 1, 4);  // NN: one namespace
+}
+
+void FillIdentifyNamespace(const SimNvme& nvme, std::span<uint8_t> data) {
+  for (std::size_t offset : {0u, 8u, 16u}) PutLittle(data, offset, nvme.namespaceBlocks, 8);
+  // One LBA format, the current one: its data size as a power of two in bits 23-16.
+  data[128 + 2] = static_cast<uint8_t>(std::countr_zero(nvme.blockBytes));
+}
+
+void FillHealthLog(const SimNvme& nvme, uint8_t criticalWarning, std::span<uint8_t> data) {
+  data[0] = criticalWarning;
+  PutLittle(data, 1, nvme.temperatureKelvin, 2);
+  data[3] = nvme.availableSpare;
+  data[4] = nvme.spareThreshold;
+  data[5] = nvme.percentageUsed;
+  PutLittle(data, 128, nvme.powerOnHours, 8);
+  PutLittle(data, 160, nvme.mediaErrors, 8);
+}
+
 }  // namespace
 
 class SimPlatform::Channel : public platform::DeviceChannel {
  public:
-  Channel(SimPlatform& owner, ChannelTarget target)
-      : DeviceChannel(target.Name()), owner_(owner), target_(std::move(target)) {}
+  Channel(SimPlatform& owner, ChannelTarget target, platform::Protocol protocol)
+      : DeviceChannel(target.Name(), protocol), owner_(owner), target_(std::move(target)) {}
 
   DeviceResult Ata(const AtaCommand& command, Sector& sector, AtaRegisters& returned) override {
     // A driver-map device takes no drive command; every other channel passes it on.
@@ -71,6 +108,16 @@ class SimPlatform::Channel : public platform::DeviceChannel {
                               : owner_.AnswerAta(target_, command, sector, returned);
     owner_.Record(target_, EncodeAtaCommand(command), !result, command);
     return result;
+  }
+
+  DeviceResult NvmeAdmin(const platform::NvmeAdminCommand& command, std::span<uint8_t> data,
+                         uint32_t& result) override {
+    result = 0;
+    DeviceResult answer = target_.kind == ChannelTarget::Kind::Vwin32
+                              ? DeviceResult(NoSuchRequest("a drive command"))
+                              : owner_.AnswerNvme(target_, command, data);
+    owner_.RecordNvme(target_, command, !answer);
+    return answer;
   }
 
   DeviceResult DriverVersion(platform::SmartDriverVersion& version) override {
@@ -95,6 +142,12 @@ class SimPlatform::Channel : public platform::DeviceChannel {
 };
 
 std::string LoggedRequest::TraceLine() const {
+  if (nvmeCommand) {
+    char text[64];
+    std::snprintf(text, sizeof text, " nvme-admin 0x%x 0x%x 0x%x", nvmeCommand->opcode,
+                  nvmeCommand->nsid, nvmeCommand->cdw10);
+    return target + text;
+  }
   std::string line = target + " " + Hex(controlCode);
   if (controlCode == VWIN32_DIOC_DOS_IOCTL)
     return line + " EBX=" + Hex(registers.reg_EBX) + " ECX=" + Hex(registers.reg_ECX);
@@ -138,6 +191,17 @@ bool SimPlatform::Record(const ChannelTarget& target, WindowsRequest request, bo
   return succeeded;
 }
 
+void SimPlatform::RecordNvme(const ChannelTarget& target, const platform::NvmeAdminCommand& command,
+                             bool succeeded) {
+  LoggedRequest entry;
+  entry.target = target.Name();
+  entry.nvmeCommand = command;
+  entry.outputLength = command.dataLength;
+  entry.succeeded = succeeded;
+  if (trace_.is_open()) trace_ << entry.TraceLine() << '\n' << std::flush;
+  log_.push_back(std::move(entry));
+}
+
 SimVolume* SimPlatform::FindVolume(const std::string& root) {
   auto found = volumeByRoot_.find(root);
   return found == volumeByRoot_.end() ? nullptr : &bay_.volumes[found->second];
@@ -166,7 +230,12 @@ platform::OpenedChannel SimPlatform::OpenChannel(const ChannelTarget& target) {
   (opens ? opens_ : failedOpens_).push_back(target.Name());
   if (!opens)
     return {nullptr, DeviceFault{why, target.Name(), "the simulated bay does not open it"}};
-  return {std::make_unique<Channel>(*this, target), {}};
+  // A physical drive's channel speaks its drive's protocol; the others carry ATA commands.
+  const bool nvme =
+      target.kind == ChannelTarget::Kind::PhysicalDrive && bay_.drives[target.index]->nvme;
+  return {std::make_unique<Channel>(*this, target,
+                                    nvme ? platform::Protocol::Nvme : platform::Protocol::Ata),
+          {}};
 }
 
 DeviceResult SimPlatform::AnswerVersion(const ChannelTarget& target,
@@ -181,25 +250,55 @@ DeviceResult SimPlatform::AnswerVersion(const ChannelTarget& target,
   return std::nullopt;
 }
 
+SimDrive* SimPlatform::DriveFor(const ChannelTarget& target, int position) {
+  // Which drive the command reaches depends on the channel, not on what the command claims,
+  // except on the shared driver channel, which picks the drive by its position.
+  int index = -1;
+  if (target.kind == ChannelTarget::Kind::SmartDriver)
+    index = static_cast<uint8_t>(position);
+  else if (target.kind == ChannelTarget::Kind::PhysicalDrive)
+    index = target.index;
+  else if (const SimVolume* volume = FindVolume(target.root); volume && volume->drive)
+    index = *volume->drive;
+  if (index < 0 || index > 3 || !bay_.drives[index]) return nullptr;
+  return &*bay_.drives[index];
+}
+
 DeviceResult SimPlatform::AnswerAta(const ChannelTarget& target, const AtaCommand& command,
                                     Sector& sector, AtaRegisters& returned) {
   auto refused = [&target](FaultKind kind, const char* why) {
     return DeviceFault{kind, target.Name(), why};
   };
-  // Which drive the command reaches depends on the channel, not on what the command claims,
-  // except on the shared driver channel, which picks the drive by its position.
-  int index = -1;
-  if (target.kind == ChannelTarget::Kind::SmartDriver)
-    index = static_cast<uint8_t>(command.position);
-  else if (target.kind == ChannelTarget::Kind::PhysicalDrive)
-    index = target.index;
-  else if (const SimVolume* volume = FindVolume(target.root); volume && volume->drive)
-    index = *volume->drive;
-  if (index < 0 || index > 3 || !bay_.drives[index])
-    return refused(FaultKind::NoSuchDevice, "no drive answers there");
-  SimDrive& drive = *bay_.drives[index];
+  SimDrive* found = DriveFor(target, command.position);
+  if (!found) return refused(FaultKind::NoSuchDevice, "no drive answers there");
+  SimDrive& drive = *found;
+  if (drive.nvme) return refused(FaultKind::NotThisProtocol, "an NVMe drive takes no ATA commands");
   const AtaRegisters& regs = command.registers;
   const bool dataIn = command.data == AtaData::In;
+
+  if (regs.command == ATA_CHECK_POWER_MODE) {
+    if (dataIn || !command.returnsRegisters)
+      return refused(FaultKind::DeviceAborted, "the drive aborts the command");
+    // The sector count tells the mode; a drive in sleep mode answers nothing until it is reset.
+    uint8_t count = 0xFF;
+    switch (drive.powerMode.Next()) {
+      case SimPowerMode::Active:
+        count = 0xFF;
+        break;
+      case SimPowerMode::Idle:
+        count = 0x80;
+        break;
+      case SimPowerMode::Standby:
+        count = 0x00;
+        break;
+      case SimPowerMode::Sleep:
+        return refused(FaultKind::DeviceAborted, "the drive is asleep");
+    }
+    returned = regs;
+    returned.count = count;
+    returned.command = 0x50;  // status register: drive ready, no error
+    return std::nullopt;
+  }
 
   if (regs.command == ATA_IDENTIFY_DEVICE || regs.command == ATA_IDENTIFY_PACKET_DEVICE) {
     bool matches = (regs.command == ATA_IDENTIFY_PACKET_DEVICE) == drive.atapi;
@@ -242,6 +341,51 @@ DeviceResult SimPlatform::AnswerAta(const ChannelTarget& target, const AtaComman
     default:
       return aborted;
   }
+}
+
+DeviceResult SimPlatform::AnswerNvme(const ChannelTarget& target,
+                                     const platform::NvmeAdminCommand& command,
+                                     std::span<uint8_t> data) {
+  auto refused = [&target](FaultKind kind, const char* why) {
+    return DeviceFault{kind, target.Name(), why, platform::Protocol::Nvme};
+  };
+  SimDrive* drive = DriveFor(target, command.position);
+  if (!drive) return refused(FaultKind::NoSuchDevice, "no drive answers there");
+  if (!drive->nvme)
+    return refused(FaultKind::NotThisProtocol, "an ATA drive takes no NVMe commands");
+  SimNvme& nvme = *drive->nvme;
+  const DeviceFault aborted =
+      refused(FaultKind::DeviceAborted, "the controller aborts the command");
+  if (data.size() < command.dataLength) return aborted;
+  std::fill(data.begin(), data.end(), 0);
+  const bool onlyCdw10 = command.cdw11 == 0 && command.cdw12 == 0 && command.cdw13 == 0 &&
+                         command.cdw14 == 0 && command.cdw15 == 0;
+  if (command.opcode == NVME_ADMIN_IDENTIFY && onlyCdw10 &&
+      command.dataLength == NVME_IDENTIFY_SIZE) {
+    if (nvme.identifyFails) return aborted;
+    if (command.cdw10 == NVME_IDENTIFY_CONTROLLER && command.nsid == 0) {
+      FillIdentifyController(nvme, data);
+      return std::nullopt;
+    }
+    if (command.cdw10 == NVME_IDENTIFY_NAMESPACE && command.nsid == NVME_FIRST_NAMESPACE) {
+      FillIdentifyNamespace(nvme, data);
+      return std::nullopt;
+    }
+    return aborted;
+  }
+  // The health log, whole: the dwords asked for in the upper half of CDW10 match the length.
+  const uint32_t wholeLog =
+      static_cast<uint32_t>((NVME_HEALTH_LOG_SIZE / 4 - 1) << 16) | NVME_LOG_SMART_HEALTH;
+  if (command.opcode == NVME_ADMIN_GET_LOG_PAGE && onlyCdw10 && command.cdw10 == wholeLog &&
+      command.dataLength == NVME_HEALTH_LOG_SIZE &&
+      (command.nsid == NVME_NSID_ALL || command.nsid == 0)) {
+    // Both lists advance with every read, so that their entries line up read for read.
+    const uint8_t warning = nvme.criticalWarning.Next();
+    if (nvme.logFails.Next()) return aborted;
+    FillHealthLog(nvme, warning, data);
+    return std::nullopt;
+  }
+  return aborted;
 }
 
 bool SimPlatform::AnswerDriveMap(char letter, uint8_t category, uint8_t& int13Unit) {

@@ -25,9 +25,12 @@ struct LoggedRequest {
   std::size_t outputLength = 0;
   DIOC_REGISTERS registers{};                   // drive-map requests only
   std::optional<platform::AtaCommand> command;  // drive commands: the command as it arrived
+  // NVMe admin commands, which have no Windows request: the command as it arrived.
+  std::optional<platform::NvmeAdminCommand> nvmeCommand;
   bool succeeded = false;
 
-  // The trace line: "<target> <code> <request bytes>" or "vwin32 0x1 EBX=… ECX=…".
+  // The trace line: "<target> <code> <request bytes>", "vwin32 0x1 EBX=… ECX=…", or for an NVMe
+  // admin command "<target> nvme-admin <opcode> <nsid> <cdw10>".
   std::string TraceLine() const;
 };
 
@@ -62,10 +65,18 @@ class SimPlatform : public platform::DevicePlatform {
                                    platform::AtaRegisters& returned);
   platform::DeviceResult AnswerVersion(const platform::ChannelTarget& target,
                                        platform::SmartDriverVersion& version);
+  platform::DeviceResult AnswerNvme(const platform::ChannelTarget& target,
+                                    const platform::NvmeAdminCommand& command,
+                                    std::span<uint8_t> data);
   bool AnswerDriveMap(char letter, uint8_t category, uint8_t& int13Unit);
+  // The drive a channel's command reaches: the channel's own, the drive beneath a volume, or on
+  // the shared driver channel the one at the command's position. Null when none answers there.
+  SimDrive* DriveFor(const platform::ChannelTarget& target, int position);
   // Logs the request and returns whether it worked.
   bool Record(const platform::ChannelTarget& target, WindowsRequest request, bool succeeded,
               std::optional<platform::AtaCommand> command = std::nullopt);
+  void RecordNvme(const platform::ChannelTarget& target, const platform::NvmeAdminCommand& command,
+                  bool succeeded);
   SimVolume* FindVolume(const std::string& root);
 
   SimBay bay_;

@@ -82,7 +82,8 @@ std::optional<std::string> PrivilegedHelperCopy(const TempDir& dir, std::string&
     problem = "cannot copy the helper: " + error.message();
     return std::nullopt;
   }
-  ProcessResult set = RunProcess({"/sbin/setcap", "cap_sys_rawio,cap_dac_read_search=p", copy});
+  ProcessResult set =
+      RunProcess({"/sbin/setcap", "cap_sys_rawio,cap_sys_admin,cap_dac_read_search=p", copy});
   if (set.exitCode != 0) {
     problem = "setcap failed (a filesystem without extended attributes?): " + set.err;
     return std::nullopt;

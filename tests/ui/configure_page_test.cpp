@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,49 @@ TEST(ConfigDriveRowOf, NamesEachKindOfPosition) {
     EXPECT_EQ(page.driveBoxes[r.drive]->isEnabled(), r.enabled);
     EXPECT_EQ(page.driveStatus[r.drive]->isEnabled(), r.enabled);
   }
+}
+
+TEST(ConfigDriveRowOf, AnNvmeDriveIsMonitoredAndNamedByItsControllersModel) {
+  test::PageRig rig(R"({"drives": [{"index": 0, "type": "nvme", "nvme": {"model": "NV 512",
+                      "serial": "S1", "firmware": "1.0"}}]})");
+  const ConfigDriveRow row = ConfigDriveRowOf(rig.table().drives[0], 0);
+  EXPECT_EQ(row.caption, "Drive 0");
+  EXPECT_EQ(row.status, "NV 512" + std::string(34, ' '));
+  EXPECT_TRUE(row.enabled);
+}
+
+TEST(CPPConfig, TheBoxForSleepingDisksStoresItsSettingAndFitsUnderTheDriveRows) {
+  ConfigRig c(std::map<std::string, std::string>{{"WakeSleepingDrives", "1"}});
+  CPPConfig& page = c.Show();
+  EXPECT_TRUE(page.wakeSleepingBox->isChecked()) << "as stored";
+  test::ModalAnswerer answerer;
+  page.wakeSleepingBox->click();
+  EXPECT_EQ(c.Value("WakeSleepingDrives"), "0");
+  EXPECT_EQ(c.settings.WakeSleepingDrives, 0) << "in force for the next poll";
+  page.wakeSleepingBox->click();
+  EXPECT_EQ(c.Value("WakeSleepingDrives"), "1");
+  EXPECT_EQ(c.settings.WakeSleepingDrives, 1);
+  EXPECT_TRUE(answerer.seen.empty());
+
+  // Inside the group of the drive rows, below the last of them, its caption whole.
+  QGroupBox* group = nullptr;
+  for (QGroupBox* box : page.findChildren<QGroupBox*>())
+    if (box->title() == "Enable/Disable S.M.A.R.T.") group = box;
+  ASSERT_NE(group, nullptr);
+  const QRect box = page.wakeSleepingBox->geometry();
+  EXPECT_TRUE(group->geometry().contains(box)) << "within its group";
+  EXPECT_GT(box.top(), page.driveStatus[3]->geometry().bottom()) << "below the last drive row";
+  EXPECT_GE(box.width(), page.wakeSleepingBox->sizeHint().width()) << "its caption is not cut";
+  for (QWidget* other : page.findChildren<QWidget*>()) {
+    if (other == page.wakeSleepingBox || other == group || other->parent() != &page ||
+        qobject_cast<QGroupBox*>(other) || !other->isVisibleTo(&page))
+      continue;
+    EXPECT_FALSE(box.intersects(other->geometry()))
+        << "overlaps " << other->metaObject()->className();
+  }
+  // Not stored: the monitor leaves sleeping disks asleep.
+  ConfigRig fresh;
+  EXPECT_FALSE(fresh.Show().wakeSleepingBox->isChecked());
 }
 
 TEST(CPPConfig, ShowsTheStoredChoicesAndStoresNothingWhileFillingItself) {

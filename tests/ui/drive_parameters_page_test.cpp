@@ -92,6 +92,33 @@ TEST(CPPDParams, ShowsTheTextsModesAndLocation) {
   EXPECT_EQ(page.locationText->text(), "Drive 3");
 }
 
+TEST(CPPDParams, ShowsAnNvmeDrivesSizeAndTextsAndNotApplicableForTheRest) {
+  // A 4 TB namespace of 512-byte blocks: more blocks than 32 bits hold.
+  test::PageRig rig(R"({"drives": [)" + Drive(0, "ST39140A", 1024, 16, 63, 1032192, 3) +
+                    R"(, {"index": 1, "type": "nvme", "nvme": {"model": "Samsung SSD 990 PRO 4TB",
+                      "serial": "S7KGNU0X", "firmware": "4B2QJXD7",
+                      "namespaceBlocks": 7814037168, "blockBytes": 512}}]})");
+  CPPDParams page(rig.table());
+  test::ShowPage(page);
+  page.ShowDriveParameters(1);
+  EXPECT_EQ(page.capacityEdit->text(), "4000787");
+  EXPECT_EQ(page.sectorsEdit->text(), "7814037168");
+  EXPECT_EQ(page.sectorsLabelControl->text(), "LBA Sectors:");
+  for (QLineEdit* edit : {page.headsEdit, page.cylindersEdit, page.pioEdit, page.dmaEdit})
+    EXPECT_EQ(edit->text(), "n/a");
+  EXPECT_FALSE(page.headsEdit->isEnabled()) << "greyed beside an LBA count, as for ATA";
+  EXPECT_EQ(page.modelEdit->text(), QString("Samsung SSD 990 PRO 4TB").leftJustified(40, ' '));
+  EXPECT_EQ(page.serialEdit->text(), QString("S7KGNU0X").leftJustified(20, ' '));
+  EXPECT_EQ(page.firmwareEdit->text(), "4B2QJXD7");
+  EXPECT_EQ(page.locationText->text(), "Drive 1");
+  EXPECT_EQ(page.vendorLogo, UNKNOWN_VENDOR_LOGO);
+
+  // Back to an ATA drive: its numbers again.
+  page.ShowDriveParameters(0);
+  EXPECT_EQ(page.pioEdit->text(), "4");
+  EXPECT_EQ(page.headsEdit->text(), "16");
+}
+
 TEST(VendorLogo, TakesTheFirstTwoCharactersAfterBlanksCaseSensitively) {
   const struct {
     const char* model;

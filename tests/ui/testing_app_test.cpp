@@ -55,6 +55,37 @@ TEST(TestingApp, NothingToMonitorShowsTheProbesMessageAndEndsWithNoFrame) {
   }
 }
 
+TEST(TestingApp, OnRealDrivesTheBoxTellsBelowTheMessageWhyEachPositionTriedFailed) {
+  const struct {
+    std::vector<std::string> drives;
+    const char* message;
+    const char* reasons;
+  } cases[] = {
+      // The first position cannot be opened: nothing else is tried.
+      {{"/dev/dv-no-such-disk", "/dev/null"},
+       MESSAGE_NO_DRIVE_HANDLE,
+       "\n\n/dev/dv-no-such-disk: no such device"},
+      // Both open, neither takes a health query: one line each, in position order.
+      {{"/dev/null", "", "/dev/zero"},
+       MESSAGE_NO_SMART_DRIVES,
+       "\n\n/dev/null: not an ATA device: it takes no SCSI/ATA pass-through requests"
+       "\n/dev/zero: not an ATA device: it takes no SCSI/ATA pass-through requests"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    CommandLine options;
+    options.drives = c.drives;
+    options.stateDir = dir.File("state");
+    CTestingApp app(options, {}, {});
+    test::ModalAnswerer answerer({QMessageBox::Ok});
+    EXPECT_EQ(app.Run(), 0) << c.message;
+    ASSERT_EQ(answerer.seen.size(), 1u) << c.message;
+    EXPECT_EQ(answerer.seen[0].text,
+              QString::fromLatin1(c.message) + QString::fromLatin1(c.reasons));
+    EXPECT_EQ(app.mainFrame(), nullptr);
+  }
+}
+
 TEST(TestingApp, RunsUntilTheQuitQuestionIsAnsweredOk) {
   test::TempDir dir;
   CTestingApp app(Options(dir, R"({"drives": [{"index": 0, "identify": {"model": "M",

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     if (option == "--drives" && i + 1 < argc) {
       dv::CommandLineParse parsed = dv::ParseCommandLine({option, argv[++i]}, {});
       if (!parsed.options) return Usage(parsed.error.c_str());
-      drives = parsed.options->drives;
+      drives = dv::linuxdev::ResolveDriveList(parsed.options->drives);
     } else if (option == "--helper" && i + 1 < argc) {
       helper.emplace(argv[++i]);
     } else if (option == "--drop-rawio") {

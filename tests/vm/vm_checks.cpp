@@ -1,8 +1,10 @@
 // Host-side checks of what the test machine reported (run by run-vm after the guest powered
 // off): the Linux channel against smartctl on emulated AHCI and IDE disks, IDENTIFY through a
-// mounted volume, the reasons given for devices that cannot answer, diskvigil-probe, and an
-// unprivileged user served through the privileged helper exactly as root is, and the monitor run
-// by that user on a desktop of the guest's own.
+// mounted volume, the reasons given for devices that cannot answer, diskvigil-probe (on the
+// emulated disks, on NVMe disks one of which reports critical warnings, on a 3 TB disk and a USB
+// stick, and on the drive list it finds itself), an unprivileged user served through the
+// privileged helper exactly as root is, and the monitor run by that user on a desktop of the
+// guest's own.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -27,14 +29,15 @@ struct Section {
   std::string err;
 };
 
-// The emulated ATA disks as run-vm sets them up.
+// The emulated ATA disks as run-vm sets them up, by their role in the guest (which device node
+// each got is in the guest's "disks" section).
 struct Disk {
-  const char* device;
+  const char* role;
   const char* model;  // as given to QEMU, leading blanks included
   const char* serial;
 };
-const Disk kDisks[] = {{"/dev/sda", "  DV LEADING BLANKS", "DVAHCI0001"},
-                       {"/dev/sdb", "DV IDE DISK", "DVIDE00002"}};
+const Disk kDisks[] = {{"ahci", "  DV LEADING BLANKS", "DVAHCI0001"},
+                       {"ide", "DV IDE DISK", "DVIDE00002"}};
 const char* kVolume = "/mnt/dv volume";
 
 std::map<std::string, Section> ReadSections() {
@@ -91,6 +94,15 @@ json Json(const std::string& name, int rc = 0) {
   return parsed;
 }
 
+// The device node the guest found for a disk's role ("ahci", "nvme-good", …).
+std::string Device(const std::string& role) {
+  std::istringstream lines(Get("disks").out);
+  for (std::string name, node; lines >> name >> node;)
+    if (name == role) return node;
+  ADD_FAILURE() << "the guest found no disk for " << role << ":\n" << Get("disks").out;
+  return "/dev/<no " + role + ">";
+}
+
 std::string Trim(std::string text) {
   text.erase(0, text.find_first_not_of(' '));
   text.erase(text.find_last_not_of(' ') + 1);
@@ -130,18 +142,24 @@ json ReportDrive(const json& report, const std::string& device) {
 TEST(VmGuest, TheDisksCameUpAndTheVolumeIsMounted) {
   ASSERT_NE(std::getenv("DV_VM_OUTPUT"), nullptr) << "run by tests/vm/run-vm";
   const Section& modules = Get("modules");
-  for (const char* disk : {"sda\n", "sdb\n", "sdc\n"})
+  for (const char* disk : {"sda\n", "sdb\n", "sdc\n", "sdd\n", "sde\n", "nvme0n1\n", "nvme1n1\n"})
     EXPECT_NE(modules.out.find(disk), std::string::npos) << "no " << disk << modules.out;
+  EXPECT_EQ(Device("stick"), "/dev/sda")
+      << "the USB stick takes the first letter, before the SATA disks";
+  for (const char* role : {"ahci", "ide", "scsi", "large"})
+    EXPECT_EQ(Device(role).rfind("/dev/sd", 0), 0u) << role;
+  for (const char* role : {"nvme-good", "nvme-warning"})
+    EXPECT_EQ(Device(role).rfind("/dev/nvme", 0), 0u) << role;
   EXPECT_EQ(Get("mount").rc, 0) << Get("mount").err;
 }
 
 TEST(VmGuest, IdentifyDataMatchesSmartctl) {
   json report = Json("report");
   for (const Disk& disk : kDisks) {
-    SCOPED_TRACE(disk.device);
-    std::string name = std::string(disk.device).substr(5);
+    SCOPED_TRACE(disk.role);
+    std::string name = disk.role;
     const Section& info = Get("smartctl-" + name);
-    json drive = ReportDrive(report, disk.device);
+    json drive = ReportDrive(report, Device(disk.role));
     ASSERT_TRUE(drive["identify"].is_string()) << drive.dump();
     std::string hex = drive["identify"];
     ASSERT_EQ(hex.size(), 1024u);
@@ -170,9 +188,9 @@ TEST(VmGuest, IdentifyDataMatchesSmartctl) {
 TEST(VmGuest, VerdictAndAttributesMatchSmartctl) {
   json report = Json("report");
   for (const Disk& disk : kDisks) {
-    SCOPED_TRACE(disk.device);
-    const Section& info = Get("smartctl-" + std::string(disk.device).substr(5));
-    json drive = ReportDrive(report, disk.device);
+    SCOPED_TRACE(disk.role);
+    const Section& info = Get("smartctl-" + std::string(disk.role));
+    json drive = ReportDrive(report, Device(disk.role));
     EXPECT_EQ(drive["enable"], 1);
     EXPECT_NE(info.out.find("self-assessment test result: PASSED"), std::string::npos);
     EXPECT_EQ(drive["status"], 0) << "RETURN STATUS: " << drive.dump();
@@ -231,27 +249,27 @@ TEST(VmGuest, TheHelperAnswersEveryRequestAsTheDrivesAnswerRoot) {
   // A user who may not open the disks: every sector, verdict, volume and reason as for root.
   EXPECT_EQ(Json("report-nobody-helper"), report);
   // Root without CAP_SYS_RAWIO opens the disk, and the helper sends what the kernel refused.
-  EXPECT_EQ(Json("report-norawio-helper")["drives"][0], ReportDrive(report, "/dev/sda"));
+  EXPECT_EQ(Json("report-norawio-helper")["drives"][0], ReportDrive(report, Device("ahci")));
 }
 
 TEST(VmGuest, DevicesThatCannotAnswerSayWhy) {
-  json scsi = ReportDrive(Json("report"), "/dev/sdc");
+  json scsi = ReportDrive(Json("report"), Device("scsi"));
   EXPECT_EQ(scsi["opened"], true);
   EXPECT_TRUE(scsi["identify"].is_null());
   EXPECT_EQ(scsi["status"], -1);
-  EXPECT_NE(scsi["error"].dump().find("/dev/sdc: not an ATA device"), std::string::npos)
+  EXPECT_NE(scsi["error"].dump().find(Device("scsi") + ": not an ATA device"), std::string::npos)
       << scsi.dump();
 
   struct Case {
     const char* section;
     bool opened;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {"report-missing", false, "/dev/sdz: no such device"},
-      {"report-nobody", false, "/dev/sda: permission refused"},
+      {"report-nobody", false, Device("ahci") + ": permission refused"},
       {"report-norawio", true,
-       "/dev/sda: permission refused: ATA pass-through needs the CAP_SYS_RAWIO"},
+       Device("ahci") + ": permission refused: ATA pass-through needs the CAP_SYS_RAWIO"},
   };
   for (const Case& c : cases) {
     json drive = Json(c.section)["drives"][0];
@@ -280,11 +298,12 @@ TEST_F(VmProbe, ReportsTheEmulatedDisksAsSmartctlDoes) {
   ASSERT_EQ(probe["drives"].size(), 4u);
   for (int i = 0; i < 2; ++i) {
     const Disk& disk = kDisks[i];
-    SCOPED_TRACE(disk.device);
+    SCOPED_TRACE(disk.role);
     const json& drive = probe["drives"][i];
-    const Section& info = Get("smartctl-" + std::string(disk.device).substr(5));
+    const Section& info = Get("smartctl-" + std::string(disk.role));
     EXPECT_EQ(drive["present"], 1);
     EXPECT_EQ(drive["isAta"], 1);
+    EXPECT_EQ(drive["protocol"], "ata");
     EXPECT_EQ(drive["smartCapable"], 1);
     EXPECT_EQ(drive["startupStatus"], 0);
     EXPECT_EQ(drive["failed"], 0);
@@ -293,13 +312,14 @@ TEST_F(VmProbe, ReportsTheEmulatedDisksAsSmartctlDoes) {
     EXPECT_EQ(drive["model"].get<std::string>().substr(0, 2), "DV");
     EXPECT_EQ(Trim(drive["serial"]), Field(info.out, "Serial Number"));
     EXPECT_EQ(Trim(drive["firmware"]), Field(info.out, "Firmware Version"));
-    std::string hex = ReportDrive(report, disk.device)["identify"];
+    std::string hex = ReportDrive(report, Device(disk.role))["identify"];
     bool current = Word(hex, 53) & 1;
     EXPECT_EQ(drive["cylinders"], Word(hex, current ? 54 : 1));
     EXPECT_EQ(drive["heads"], Word(hex, current ? 55 : 3));
     EXPECT_EQ(drive["sectors"], Word(hex, current ? 56 : 6));
   }
   EXPECT_EQ(probe["drives"][2]["present"], 0) << "the SCSI disk is not an ATA drive";
+  EXPECT_TRUE(probe["drives"][2]["protocol"].is_null());
   EXPECT_EQ(probe["drives"][3]["present"], 0);
   bool onIde = false;
   for (const json& volume : probe["drives"][1]["volumes"]) onIde |= volume["root"] == kVolume;
@@ -312,9 +332,11 @@ TEST_F(VmProbe, AUserWithoutAWorkingHelperIsToldWhyOnStderrAndInTheSystemLog) {
   EXPECT_EQ(run.rc, 3);
   EXPECT_NE(run.err.find("could not obtain a handle to any physical drive"), std::string::npos)
       << run.err;
-  // The helper beside the probe had no capabilities yet.
+  // The helper beside the probe had no capabilities yet. Without --drives the first position is
+  // the first internal disk in physical order: the IDE disk of the chipset.
   const std::string reason =
-      "/dev/sda: permission refused and no working helper: /bin/diskvigil-ata cannot stand in: "
+      Device("ide") +
+      ": permission refused and no working helper: /bin/diskvigil-ata cannot stand in: "
       "it lacks CAP_SYS_RAWIO";
   EXPECT_NE(run.err.find("diskvigil-probe: " + reason), std::string::npos) << run.err;
   EXPECT_EQ(Json("probe-nobody", 3)["message"],
@@ -328,6 +350,14 @@ TEST_F(VmProbe, AUserWithoutAWorkingHelperIsToldWhyOnStderrAndInTheSystemLog) {
     logged |= line.find("diskvigil-probe[") != std::string::npos &&
               line.find(reason) != std::string::npos;
   EXPECT_TRUE(logged) << "not in the system log:\n" << log.out;
+  // An NVMe controller's admin commands need another capability, and the reason says which.
+  const Section& nvme = Get("probe-nobody-nvme");
+  EXPECT_EQ(nvme.rc, 3);
+  EXPECT_NE(nvme.err.find("diskvigil-probe: " + Device("nvme-good") +
+                          ": permission refused and no working helper: /bin/diskvigil-ata cannot "
+                          "stand in: it lacks CAP_SYS_ADMIN"),
+            std::string::npos)
+      << nvme.err;
 }
 
 // The report without the times of its incidents, which are the clock's.
@@ -337,10 +367,12 @@ json WithoutTimes(json report) {
   return report;
 }
 
-TEST_F(VmProbe, ACaptureOfTheDisksReplaysOnTheHostToTheSameReport) {
-  const Section& captured = Get("capture");
+// The bay the guest captured in section `capture` (by the probe of section `probe`, which ended
+// with `rc`) replayed on the host: the same report must come of it.
+void ExpectCaptureReplays(const std::string& capture, const std::string& probe, int rc) {
+  const Section& captured = Get(capture);
   ASSERT_EQ(captured.rc, 0) << captured.err;
-  json guest = Json("capture-probe");
+  json guest = Json(probe, rc);
   char folder[] = "/tmp/dv-vm-capture.XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string dir = folder;
@@ -351,10 +383,14 @@ TEST_F(VmProbe, ACaptureOfTheDisksReplaysOnTheHostToTheSameReport) {
   std::ifstream in(dir + "/report.json");
   json host = json::parse(in, nullptr, false);
   std::system(("rm -rf " + dir).c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == rc) << command;
   EXPECT_EQ(WithoutTimes(host), WithoutTimes(guest)) << "on the host:\n"
                                                      << host.dump(1) << "\nin the guest:\n"
                                                      << guest.dump(1);
+}
+
+TEST_F(VmProbe, ACaptureOfTheDisksReplaysOnTheHostToTheSameReport) {
+  ExpectCaptureReplays("capture", "capture-probe", 0);
 }
 
 TEST_F(VmProbe, AUserServedByTheHelperSeesTheDisksExactlyAsRootDoes) {
@@ -362,6 +398,111 @@ TEST_F(VmProbe, AUserServedByTheHelperSeesTheDisksExactlyAsRootDoes) {
   json asRoot = Json("probe");
   json asUser = Json("probe-nobody-helper");
   EXPECT_EQ(asUser, asRoot) << "as root:\n" << asRoot.dump(1) << "\nas nobody:\n" << asUser.dump(1);
+  // The NVMe disks (their admin commands through the helper), the large disk and the stick too;
+  // a drive failed, so both runs end with 1.
+  json newAsRoot = WithoutTimes(Json("probe-new", 1));
+  json newAsUser = WithoutTimes(Json("probe-new-helper", 1));
+  EXPECT_EQ(newAsUser, newAsRoot) << "as root:\n"
+                                  << newAsRoot.dump(1) << "\nas nobody:\n"
+                                  << newAsUser.dump(1);
+}
+
+// The number a field of smartctl's starts with, thousands separators and all
+// ("3,000,000,000,000 bytes [3.00 TB]", "50 Celsius", "0%", "0x09").
+uint64_t Number(const std::string& text) {
+  const std::string first = text.substr(0, text.find(' '));
+  if (first.rfind("0x", 0) == 0) return std::stoull(first, nullptr, 16);
+  std::string digits;
+  for (char c : first)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits.empty() ? 0 : std::stoull(digits);
+}
+
+TEST_F(VmProbe, EachNewKindOfDiskIsReportedAsSmartctlReportsIt) {
+  // As a user served by the helper: the NVMe disks, the 3 TB disk and the USB stick.
+  json probe = Json("probe-new-helper", 1);
+  ASSERT_EQ(probe["drives"].size(), 4u);
+  EXPECT_EQ(probe["nothingToMonitor"], 0);
+  const struct {
+    int position;
+    const char* role;
+    bool failed;
+  } nvmeDisks[] = {{0, "nvme-good", false}, {1, "nvme-warning", true}};
+  for (const auto& disk : nvmeDisks) {
+    SCOPED_TRACE(disk.role);
+    const json& drive = probe["drives"][disk.position];
+    const std::string info = Get("smartctl-" + std::string(disk.role)).out;
+    EXPECT_EQ(drive["present"], 1);
+    EXPECT_EQ(drive["protocol"], "nvme");
+    EXPECT_EQ(drive["smartCapable"], 1);
+    EXPECT_EQ(Trim(drive["model"]), Field(info, "Model Number"));
+    EXPECT_EQ(Trim(drive["serial"]), Field(info, "Serial Number"));
+    EXPECT_EQ(Trim(drive["firmware"]), Field(info, "Firmware Version"));
+    EXPECT_EQ(drive["capacityMB"], Number(Field(info, "Namespace 1 Size/Capacity")) / 1000000)
+        << info;
+    EXPECT_TRUE(drive["identify"].is_null());
+    EXPECT_TRUE(drive["pio"].is_null());
+    // The verdict, and the values of the health log as smartctl read them.
+    EXPECT_NE(info.find(disk.failed ? "self-assessment test result: FAILED!"
+                                    : "self-assessment test result: PASSED"),
+              std::string::npos)
+        << info;
+    EXPECT_EQ(drive["startupStatus"], disk.failed ? 1 : 0);
+    EXPECT_EQ(drive["failed"], disk.failed ? 1 : 0);
+    EXPECT_EQ(drive["incidents"].size(), disk.failed ? 1u : 0u) << "the incident is recorded";
+    const json& nvme = drive["nvme"];
+    ASSERT_TRUE(nvme.is_object()) << drive.dump();
+    EXPECT_EQ(nvme["criticalWarning"], Number(Field(info, "Critical Warning")));
+    EXPECT_EQ(nvme["criticalWarning"], disk.failed ? 9 : 0);
+    EXPECT_EQ(nvme["temperatureC"], Number(Field(info, "Temperature")));
+    EXPECT_EQ(nvme["availableSpare"], Number(Field(info, "Available Spare")));
+    EXPECT_EQ(nvme["spareThreshold"], Number(Field(info, "Available Spare Threshold")));
+    EXPECT_EQ(nvme["percentageUsed"], Number(Field(info, "Percentage Used")));
+    EXPECT_EQ(nvme["mediaErrors"], Number(Field(info, "Media and Data Integrity Errors")));
+    EXPECT_EQ(nvme["powerOnHours"], Number(Field(info, "Power On Hours")));
+  }
+  {
+    SCOPED_TRACE("the 3 TB disk");
+    const json& drive = probe["drives"][2];
+    const std::string info = Get("smartctl-large").out;
+    EXPECT_EQ(drive["protocol"], "ata");
+    EXPECT_EQ(Trim(drive["model"]), Field(info, "Device Model"));
+    EXPECT_EQ(Trim(drive["serial"]), Field(info, "Serial Number"));
+    EXPECT_EQ(Trim(drive["firmware"]), Field(info, "Firmware Version"));
+    // Past 137 GB and past 2 TiB: the 48-bit sector count, not words 60-61.
+    EXPECT_EQ(drive["capacityMB"], Number(Field(info, "User Capacity")) / 1000000) << info;
+    EXPECT_EQ(drive["capacityMB"], 3000000);
+    EXPECT_EQ(drive["lbaDisplay"], true);
+    EXPECT_EQ(drive["sectors"], 0x0FFFFFFF) << "the LBA row shows words 60-61, as before";
+    EXPECT_NE(info.find("self-assessment test result: PASSED"), std::string::npos) << info;
+    EXPECT_EQ(drive["startupStatus"], 0);
+  }
+  {
+    SCOPED_TRACE("the USB stick");
+    const json& drive = probe["drives"][3];
+    // Its bridge takes no ATA pass-through, and smartctl finds no health to read there either.
+    EXPECT_EQ(drive["present"], 0);
+    EXPECT_TRUE(drive["protocol"].is_null());
+    EXPECT_EQ(Get("smartctl-stick").out.find("self-assessment test result"), std::string::npos)
+        << Get("smartctl-stick").out;
+  }
+}
+
+TEST_F(VmProbe, TheDefaultDriveListSkipsTheStickAndTakesTheFirstFourInternalDisks) {
+  // By physical path: the chipset's IDE disk, the two NVMe controllers, the first AHCI port. The
+  // USB stick (the first device letter) and the virtio disk are no candidates, and the 3 TB disk
+  // on the second AHCI port would be the fifth.
+  json probe = Json("probe-default", 1);
+  const char* serials[] = {"DVIDE00002", "DVNVME0001", "DVNVME0002", "DVAHCI0001"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Trim(probe["drives"][i]["serial"]), serials[i]) << "position " << i;
+  EXPECT_EQ(probe["drives"][1]["protocol"], "nvme");
+  EXPECT_EQ(probe["drives"][3]["protocol"], "ata");
+}
+
+TEST_F(VmProbe, ACaptureOfTheNvmeDisksReplaysOnTheHostToTheSameReport) {
+  // One of them reports critical warnings: both runs end with 1.
+  ExpectCaptureReplays("capture-nvme", "capture-nvme-probe", 1);
 }
 
 // The monitor itself, run as nobody on the guest's own desktop (Xvfb and trayer, driven by
@@ -391,7 +532,8 @@ class VmDesktop : public testing::Test {
 TEST_F(VmDesktop, WithoutAWorkingHelperTheBoxTellsAndTheReasonGoesToStderrAndTheSystemLog) {
   ExpectSteps("desktop-unreachable", {"box shown", "monitor user 65534", "monitor ended rc=0"});
   const std::string reason =
-      "/dev/sda: permission refused and no working helper: /bin/diskvigil-ata cannot stand in: "
+      Device("ahci") +
+      ": permission refused and no working helper: /bin/diskvigil-ata cannot stand in: "
       "it lacks CAP_SYS_RAWIO";
   const Section& run = Get("desktop-unreachable");
   EXPECT_NE(run.err.find("diskvigil: " + reason), std::string::npos) << run.err;
@@ -409,6 +551,17 @@ TEST_F(VmDesktop, AUserServedByTheHelperIsMonitoredFromTheNotificationArea) {
   ExpectSteps("desktop-served", {"disclaimer shown", "monitor user 65534", "disclaimer closed",
                                  "icon shown", "sheet shown", "monitor running"});
   const Section& run = Get("desktop-served");
+  EXPECT_EQ(run.err.find("diskvigil: "), std::string::npos) << "the monitor reported trouble:\n"
+                                                            << run.err;
+}
+
+TEST_F(VmDesktop, OnTheNvmeDisksTheMonitorWarnsOfTheFailingOne) {
+  // The start-up check finds the critical warnings: the warning comes before the icon, and the
+  // drive information window then opens (its screenshots are desktop-nvme-*.png).
+  ExpectSteps("desktop-nvme",
+              {"disclaimer shown", "monitor user 65534", "disclaimer closed", "warning shown",
+               "warning closed", "icon shown", "sheet shown", "monitor running"});
+  const Section& run = Get("desktop-nvme");
   EXPECT_EQ(run.err.find("diskvigil: "), std::string::npos) << "the monitor reported trouble:\n"
                                                             << run.err;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/linux/helper/nvme_controller_node.h"
 #include "platform/linux/helper/process_capabilities.h"
 
 namespace dv::linuxdev {
@@ -108,8 +109,11 @@ std::variant<BlockDeviceNode, NodeRefusal> BlockDeviceNode::Locate(const std::st
   struct stat status {};
   if (::fstat(node.get(), &status) != 0)
     return NodeRefusal{HelperExit::IoError, std::string("fstat: ") + std::strerror(errno)};
-  if (!S_ISBLK(status.st_mode)) return Refuse("not a block device");
-  if (std::optional<NodeRefusal> refusal = RefuseUnlessWholeDisk(status.st_rdev)) return *refusal;
+  if (S_ISBLK(status.st_mode)) {
+    if (std::optional<NodeRefusal> refusal = RefuseUnlessWholeDisk(status.st_rdev)) return *refusal;
+  } else if (!(S_ISCHR(status.st_mode) && IsNvmeControllerDevice(status.st_rdev))) {
+    return Refuse("not a block device or an NVMe controller");
+  }
   return BlockDeviceNode(std::move(node), status);
 }
 
@@ -126,7 +130,7 @@ std::variant<UniqueFd, NodeRefusal> BlockDeviceNode::Open() const {
   }
   if (!fd) return RefusalForOpenError(error, CapabilityPermitted(CAP_DAC_READ_SEARCH));
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0 || !S_ISBLK(opened.st_mode) ||
+  if (::fstat(fd.get(), &opened) != 0 || (opened.st_mode & S_IFMT) != (status_.st_mode & S_IFMT) ||
       opened.st_dev != status_.st_dev || opened.st_ino != status_.st_ino ||
       opened.st_rdev != status_.st_rdev)
     return Refuse("the device changed while it was opened");

@@ -1,8 +1,8 @@
 // The device node a caller names to the helper, found and opened so that only a whole disk's
-// block device node under /dev can be reached, whatever links or races the caller arranges: the
-// path is resolved with the caller's own rights, then looked up beneath /dev without following any
-// link, checked to be a block device that is not a partition, and only then opened, through the
-// very node that was checked.
+// block device node, or an NVMe controller's character node, under /dev can be reached, whatever
+// links or races the caller arranges: the path is resolved with the caller's own rights, then
+// looked up beneath /dev without following any link, checked to be such a device (a block device
+// that is not a partition), and only then opened, through the very node that was checked.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,6 +33,9 @@ class BlockDeviceNode {
   // Opens the located node read-only (non-blocking), with CAP_DAC_READ_SEARCH in effect for the
   // open alone when it is permitted.
   std::variant<platform::UniqueFd, NodeRefusal> Open() const;
+
+  // An NVMe controller (a character device), which takes NVMe admin commands alone.
+  bool IsNvmeController() const { return S_ISCHR(status_.st_mode); }
 
  private:
   BlockDeviceNode(platform::UniqueFd node, struct stat status);
