@@ -1,5 +1,7 @@
 #include "probe/prometheus_report.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -40,10 +42,14 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// A whole number as one (10240000000, not 1.024e+10); any other as the shortest text that reads
+// back as the same number (0.97, not 0.96999999999999997).
 std::string Number(double value) {
+  if (value == std::trunc(value) && std::fabs(value) < 9.0e18)
+    return std::to_string(static_cast<int64_t>(value));
   char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("NaN");
 }
 
 // One family: its HELP and TYPE lines, then its samples.
@@ -154,6 +160,20 @@ std::string PrometheusExposition(const ProbeResult& result) {
   Family capacity("diskvigil_drive_capacity_bytes", "gauge", "The drive's capacity.");
   Family attributes("diskvigil_ata_attribute", "gauge",
                     "An ATA S.M.A.R.T. attribute's value, worst value, threshold or raw value.");
+  Family nvmeWarning("diskvigil_nvme_critical_warning", "gauge",
+                     "An NVMe drive's critical warning byte (bits: 0x01 spare, 0x02 temperature, "
+                     "0x04 reliability, 0x08 read only, 0x10 volatile memory backup, 0x20 "
+                     "persistent memory region).");
+  Family nvmeTemperature("diskvigil_nvme_temperature_celsius", "gauge",
+                         "An NVMe drive's composite temperature.");
+  Family nvmeSpare("diskvigil_nvme_available_spare_ratio", "gauge",
+                   "An NVMe drive's available spare capacity, as a ratio.");
+  Family nvmeSpareThreshold("diskvigil_nvme_available_spare_threshold_ratio", "gauge",
+                            "The available spare below which an NVMe drive warns, as a ratio.");
+  Family nvmeUsed("diskvigil_nvme_percentage_used_ratio", "gauge",
+                  "The share of its rated endurance an NVMe drive has used (may pass 1).");
+  Family nvmeMediaErrors("diskvigil_nvme_media_errors_total", "counter",
+                         "Unrecovered data integrity errors of an NVMe drive.");
   Family volumeSize("diskvigil_volume_size_bytes", "gauge", "The size of a volume on the drive.");
   Family volumeFree("diskvigil_volume_free_bytes", "gauge", "The free bytes of a volume.");
   Family success("diskvigil_probe_success", "gauge",
@@ -164,7 +184,8 @@ std::string PrometheusExposition(const ProbeResult& result) {
   for (const ProbeDrive& drive : result.drives) {
     if (!drive.present) continue;
     const Labels labels = DriveLabels(drive);
-    info.Add(With(labels, {{"protocol", "ata"},
+    const bool nvme = drive.protocol == platform::Protocol::Nvme;
+    info.Add(With(labels, {{"protocol", nvme ? "nvme" : "ata"},
                            {"model", Trimmed(drive.model)},
                            {"firmware", Trimmed(drive.firmware)}}),
              1);
@@ -174,6 +195,16 @@ std::string PrometheusExposition(const ProbeResult& result) {
     if (auto newest = NewestIncident(drive)) lastFailure.Add(labels, static_cast<double>(*newest));
     capacity.Add(labels, static_cast<double>(drive.capacityBytes));
     AddAttributes(attributes, drive);
+    // The health log of the probe's check; none where it could not be read.
+    if (drive.nvme) {
+      const NvmeHealthLog& log = *drive.nvme;
+      nvmeWarning.Add(labels, log.criticalWarning);
+      nvmeTemperature.Add(labels, log.TemperatureCelsius());
+      nvmeSpare.Add(labels, log.availableSpare / 100.0);
+      nvmeSpareThreshold.Add(labels, log.spareThreshold / 100.0);
+      nvmeUsed.Add(labels, log.percentageUsed / 100.0);
+      nvmeMediaErrors.Add(labels, static_cast<double>(log.mediaErrors));
+    }
     for (const ProbeVolume& volume : drive.volumes) {
       Labels where = {{"device", DeviceLabel(drive.devicePath)}, {"mountpoint", volume.root}};
       volumeSize.Add(where, static_cast<double>(volume.totalBytes));
@@ -184,8 +215,10 @@ std::string PrometheusExposition(const ProbeResult& result) {
   lastRun.Add({}, static_cast<double>(result.finishedAt));
 
   std::ostringstream out;
-  for (const Family* family : {&info, &healthy, &check, &failures, &lastFailure, &capacity,
-                               &attributes, &volumeSize, &volumeFree, &success, &lastRun})
+  for (const Family* family :
+       {&info, &healthy, &check, &failures, &lastFailure, &capacity, &attributes, &nvmeWarning,
+        &nvmeTemperature, &nvmeSpare, &nvmeSpareThreshold, &nvmeUsed, &nvmeMediaErrors, &volumeSize,
+        &volumeFree, &success, &lastRun})
     family->WriteTo(out);
   return out.str();
 }

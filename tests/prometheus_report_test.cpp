@@ -113,6 +113,35 @@ TEST(PrometheusMetrics, TellEveryDrivesHealthHistoryCapacityAttributesAndVolumes
                               << lint.out << lint.err;
 }
 
+TEST(PrometheusMetrics, TellAnNvmeDrivesHealthLog) {
+  test::TempDir dir;
+  auto run = test::RunProcess({DV_PROBE_PATH, "--simulate",
+                               DV_FIXTURE_DIR "/nvme-drives-and-a-sleeping-disk.json",
+                               "--state-dir", dir.File("state"), "--format", "prometheus"});
+  ASSERT_EQ(run.exitCode, 1) << run.err;  // the drive with critical warning 9 has failed
+  const std::string& m = run.out;
+  const std::string d1 = R"(position="1",device="drive:1",serial="NVWARN2")";
+  const std::string expected[] = {
+      "diskvigil_drive_info{" + d1 + R"(,protocol="nvme",model="NV 1TB",firmware="2.1"} 1)",
+      "diskvigil_drive_healthy{" + d1 + "} 0",
+      "diskvigil_drive_capacity_bytes{" + d1 + "} 1000204886016",  // 244190646 blocks of 4 KiB
+      "diskvigil_nvme_critical_warning{" + d1 + "} 9",
+      "diskvigil_nvme_temperature_celsius{" + d1 + "} 37",
+      "diskvigil_nvme_available_spare_ratio{" + d1 + "} 0.04",
+      "diskvigil_nvme_available_spare_threshold_ratio{" + d1 + "} 0.1",
+      "diskvigil_nvme_percentage_used_ratio{" + d1 + "} 1.01",
+      "diskvigil_nvme_media_errors_total{" + d1 + "} 12",
+      "# TYPE diskvigil_nvme_media_errors_total counter",
+  };
+  for (const std::string& line : expected) EXPECT_TRUE(Has(m, line)) << line << "\nin:\n" << m;
+  EXPECT_EQ(m.find(R"(diskvigil_ata_attribute{position="1")"), std::string::npos)
+      << "an NVMe drive has no ATA attributes";
+  EXPECT_EQ(m.find(R"(diskvigil_nvme_critical_warning{position="3")"), std::string::npos)
+      << "an ATA drive has no health log";
+  test::ProcessResult lint = test::RunProcess({"/usr/bin/promtool", "check", "metrics"}, m);
+  EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
+}
+
 TEST(PrometheusMetrics, AddOnlyTheAttributeReadsOfEachMonitoredDriveToTheRequests) {
   test::TempDir dir;
   ProbeRun json = Probe(dir, "json", "json");

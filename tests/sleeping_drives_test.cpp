@@ -31,7 +31,7 @@ TEST(SleepingDrives, ADayOfHourlyChecksLeavesASleepingDiskAsleepForADayAtMost) {
     const char* what;
     const char* powerMode;
     int wakeSleepingDrives;
-    std::string expected;  // one letter per hour, from the first hour after the start-up
+    std::string expected;    // one letter per hour, from the first hour after the start-up
     int userAsksAtHour = 0;  // the hour the user chooses to check the drives now, if any
   };
   const Case cases[] = {
