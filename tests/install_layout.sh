@@ -12,7 +12,10 @@ for f in bin/diskvigil bin/diskvigil-probe \
          share/icons/hicolor/48x48/apps/diskvigil.png share/icons/hicolor/256x256/apps/diskvigil.png \
          share/diskvigil/demo-bay.json share/doc/diskvigil/diskvigil.cfg.example \
          lib/systemd/system/diskvigil-probe.service lib/systemd/system/diskvigil-probe.timer \
-         share/doc/diskvigil/diskvigil.rules.yml share/doc/diskvigil/monitoring.md; do
+         share/doc/diskvigil/diskvigil.rules.yml share/doc/diskvigil/monitoring.md \
+         share/doc/diskvigil/README.md share/doc/diskvigil/probe.md \
+         share/man/man1/diskvigil.1 share/man/man1/diskvigil-probe.1 share/man/man8/diskvigil-ata.8 \
+         share/metainfo/io.github.diskvigil.Diskvigil.metainfo.xml; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; fail=1; }
 done
 desktop-file-validate "$prefix/share/applications/diskvigil.desktop" \
