@@ -546,13 +546,23 @@ TEST_F(VmDesktop, WithoutAWorkingHelperTheBoxTellsAndTheReasonGoesToStderrAndThe
   EXPECT_TRUE(logged) << "not in the system log:\n" << log.out;
 }
 
+// The monitor's complaints on stderr, but for the one the guest's bare desktop earns: it runs no
+// session bus, so failures reach no notification service (the dialog still shows them).
+std::string Trouble(const std::string& err) {
+  std::istringstream lines(err);
+  std::string trouble;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("diskvigil: ", 0) == 0 && line.find("no session bus") == std::string::npos)
+      trouble += line + "\n";
+  return trouble;
+}
+
 TEST_F(VmDesktop, AUserServedByTheHelperIsMonitoredFromTheNotificationArea) {
   // The icon and the drive information window exist only when the start-up check reached drives.
   ExpectSteps("desktop-served", {"disclaimer shown", "monitor user 65534", "disclaimer closed",
                                  "icon shown", "sheet shown", "monitor running"});
   const Section& run = Get("desktop-served");
-  EXPECT_EQ(run.err.find("diskvigil: "), std::string::npos) << "the monitor reported trouble:\n"
-                                                            << run.err;
+  EXPECT_EQ(Trouble(run.err), "") << "the monitor reported trouble";
 }
 
 TEST_F(VmDesktop, OnTheNvmeDisksTheMonitorWarnsOfTheFailingOne) {
@@ -562,8 +572,7 @@ TEST_F(VmDesktop, OnTheNvmeDisksTheMonitorWarnsOfTheFailingOne) {
               {"disclaimer shown", "monitor user 65534", "disclaimer closed", "warning shown",
                "warning closed", "icon shown", "sheet shown", "monitor running"});
   const Section& run = Get("desktop-nvme");
-  EXPECT_EQ(run.err.find("diskvigil: "), std::string::npos) << "the monitor reported trouble:\n"
-                                                            << run.err;
+  EXPECT_EQ(Trouble(run.err), "") << "the monitor reported trouble";
 }
 
 }  // namespace
