@@ -9,11 +9,13 @@
 
 #include "engine/drive_table.h"
 #include "history/history_store.h"
+#include "monitor/device_trouble.h"
 #include "platform/registry_store.h"
 #include "platform/sim/sim_bay.h"
 #include "platform/sim/sim_platform.h"
 #include "probe/json_report.h"
 #include "probe/probe_result.h"
+#include "probe/prometheus_report.h"
 #include "settings/settings_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -35,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (int poll = 0; poll < 2; ++poll)
     for (int index = 0; index < DRIVE_COUNT; ++index)
       if (table.drives[index].present) table.CheckDriveStatus(index);
-  ProbeResult result = CollectProbeResult(table, history, message, platform.DeviceTrouble());
-  std::string report = ProbeReportText(ProbeReportJson(result));
+  // The faults are told as the probe tells them; a simulated bay's never are.
+  ProbeResult result =
+      CollectProbeResult(table, history, message, DriveTroubleText(table.driveFault));
+  std::string report = ProbeReportText(ProbeReportJson(result)) + PrometheusExposition(result);
   return report.empty() ? -1 : 0;
 }
